@@ -1,0 +1,30 @@
+#include "assets/assets.h"
+
+#include <cstddef>
+
+namespace assets::detail {
+struct File {
+  const unsigned char* data;
+  std::size_t size;
+};
+extern const File kFiles[];
+extern const std::size_t kFileCount;
+}  // namespace assets::detail
+
+namespace assets {
+namespace {
+constexpr int kPoseCount = 13;
+std::span<const std::uint8_t> FileAt(std::size_t i) {
+  if (i >= detail::kFileCount) return {};
+  return {detail::kFiles[i].data, detail::kFiles[i].size};
+}
+}  // namespace
+
+std::span<const std::uint8_t> PoseBmp(int pose) {
+  if (pose < 0 || pose >= kPoseCount) return {};
+  return FileAt(std::size_t(pose));
+}
+
+std::span<const std::uint8_t> IconBmp() { return FileAt(kPoseCount); }
+
+}  // namespace assets

@@ -1,0 +1,15 @@
+// The pictures built into the program: the thirteen pose bitmaps and the
+// program icon, as the bytes of their BMP files.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace assets {
+
+// pose 0 to 12; an empty span for anything else.
+std::span<const std::uint8_t> PoseBmp(int pose);
+// 32 × 32, 16 colours: the boy from the front.
+std::span<const std::uint8_t> IconBmp();
+
+}  // namespace assets

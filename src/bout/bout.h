@@ -1,0 +1,27 @@
+// The wrestling phases: shove input, the approach and the grapple.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "stage/game.h"
+
+namespace bout {
+
+// --- shove input (shove.cpp) ---
+// The tick's cursor sample: a point set to (0, 0), then read from the
+// pointer; a failed read leaves it at (0, 0).
+plat::POINT TakeCursorSample(stage::Game& g);
+void DetectShove(stage::Game& g, plat::POINT sample);
+void HopWrestler(stage::Game& g, plat::Form& window, std::int32_t left);
+
+// --- approach phase, Timer2 (approach.cpp) ---
+void Timer2_Timer(stage::Game& g);
+
+// --- grapple phase, Timer1 (grapple.cpp) ---
+void Timer1_Timer(stage::Game& g);
+enum class Arc { High, Low };
+void ThrowFlight(stage::Game& g, plat::Form& window, std::int32_t left, std::int32_t top, int direction, Arc arc,
+                 double landingTop);
+
+}  // namespace bout

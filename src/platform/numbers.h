@@ -1,0 +1,23 @@
+// The number conversions the game computes with: a real number given to a
+// whole-number variable rounds to the nearest whole number with halves going
+// to the even neighbour; whole-number division truncates toward zero.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace plat {
+
+// Nearest whole number, halves to even (the default rounding mode).
+inline std::int32_t RoundEven(double v) { return std::int32_t(std::nearbyint(v)); }
+
+// Rounds to single precision, as a value held in a 32-bit float.
+inline float Single(double v) { return float(v); }
+
+// Rounds x to a whole number, then halves it as integers (toward zero).
+inline std::int32_t Halve(double x) { return RoundEven(x) / 2; }
+
+// The integer part of a number: its floor.
+inline std::int32_t Int(double v) { return std::int32_t(std::floor(v)); }
+
+}  // namespace plat

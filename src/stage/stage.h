@@ -1,0 +1,41 @@
+// The stage: start-up and layout, the popup menu, the match flow, the version
+// box and the exit.
+#pragma once
+
+#include <string>
+
+#include "stage/game.h"
+
+namespace stage {
+
+// --- start-up and layout (startup.cpp) ---
+// The bottom of the primary screen's work area, in twips.
+std::int32_t GetWorkBottom(Game& g);
+// SW: the primary screen's width in twips.
+double ScreenWidth(Game& g);
+// The primary screen's left edge in twips (0 when it stands at the origin).
+double ScreenLeft(Game& g);
+// The left edge that centres a window of the given width on the screen.
+double CentredLeft(Game& g, double width);
+// Creates every form of the roster (hidden) and wires its events.
+void CreateForms(Game& g);
+// The load event of FrmBase: builds the whole stage.
+void FrmBase_Load(Game& g);
+// The tally text, e.g. " 1勝 2負".
+std::string TallyText(std::int32_t wins, std::int32_t losses);
+// Shows mpop of frmMenu at the pointer.
+void ShowPopupMenu(Game& g);
+void FrmBase_MouseDown(Game& g, int button);
+
+// --- match flow (match.cpp) ---
+void FrmMbox_MouseDown(Game& g, int button);  // Label1 and Label2 alike
+void StartSequence(Game& g);
+void StartBout(Game& g);
+void EndBout(Game& g, const std::string& winner);
+void EndMatch(Game& g);
+
+// --- version box and exit (version.cpp) ---
+void mver_Click(Game& g);
+void mend_Click(Game& g);
+
+}  // namespace stage
