@@ -232,6 +232,13 @@ class Platform {
   virtual void Sleep(int ms) = 0;
   // Runs every pending message (input, timer ticks, repaints) and returns.
   virtual void DoEvents() = 0;
+  // Waits until at least one message is pending (or ms have passed), then
+  // runs the pending messages: a pump for a loop that has nothing else to
+  // do. Platforms that can wait for input without polling override it.
+  virtual void WaitEvents(int ms) {
+    Sleep(ms);
+    DoEvents();
+  }
   // Seeds the generator from the clock.
   virtual void Randomize() = 0;
   // Uniform in [0, 1).

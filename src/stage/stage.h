@@ -17,6 +17,8 @@ double ScreenWidth(Game& g);
 double ScreenLeft(Game& g);
 // The left edge that centres a window of the given width on the screen.
 double CentredLeft(Game& g, double width);
+// The program icon: 32 × 32, 16 colours, the boy from the front.
+plat::PicturePtr ProgramIcon(Game& g);
 // Creates every form of the roster (hidden) and wires its events.
 void CreateForms(Game& g);
 // The load event of FrmBase: builds the whole stage.

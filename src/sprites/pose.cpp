@@ -1,0 +1,71 @@
+#include "sprites/pose.h"
+
+#include "sprites/outlines.h"
+
+namespace sprites {
+namespace {
+
+struct Size {
+  int width, height;  // twips
+};
+
+// Window sizes of the poses, in twips.
+constexpr Size kPoseSizes[kPoseCount] = {
+    {1140, 195},  // 0
+    {480, 510},   // 1
+    {480, 510},   // 2
+    {480, 510},   // 3
+    {510, 480},   // 4
+    {480, 735},   // 5
+    {480, 510},   // 6
+    {390, 90},    // 7
+    {480, 510},   // 8
+    {480, 510},   // 9
+    {480, 510},   // 10
+    {480, 510},   // 11
+    {690, 510},   // 12
+};
+
+bool ValidPose(int pose) { return pose >= 0 && pose < kPoseCount; }
+
+[[noreturn]] void Fail(const PoseContext& c, const char* text) {
+  c.p.MsgBox(text, c.appTitle);
+  c.p.End();
+}
+
+}  // namespace
+
+void RGN_SetPose(const PoseContext& c, int pose, plat::Form& window, int flags) {
+  if (flags & POSE_SIZE) RGN_SetSize(pose, window);
+  if (flags & POSE_OUTLINE) RGN_SetShape(c, pose, window);
+  if (flags & POSE_PICTURE) RGN_SetPicture(c, pose, window);
+}
+
+void RGN_SetSize(int pose, plat::Form& window) {
+  if (!ValidPose(pose)) return;
+  window.SetHeight(kPoseSizes[pose].height);
+  window.SetWidth(kPoseSizes[pose].width);
+}
+
+void RGN_SetShape(const PoseContext& c, int pose, plat::Form& window) {
+  // Only records 0 to 12 hold outlines; anything else is the region data
+  // that cannot be read.
+  if (pose < 0 || pose >= kOutlineRecords - 1) Fail(c, kRegionDataFailed);
+  const plat::XFORM identity{1, 0, 0, 1, 0, 0};
+  const RgnOutline& record = RgnOutlines[pose];
+  const std::uint32_t length = record.rdh.dwSize + record.rdh.nRgnSize;
+  const plat::HRGN rgn = c.p.ExtCreateRegion(&identity, length, &record);
+  if (rgn == 0) Fail(c, kRegionDataFailed);
+  if (c.p.SetWindowRgn(window.hwnd(), rgn, true) == 0) {
+    // The hand-over failed: the region is still ours.
+    c.p.DeleteObject(rgn);
+    Fail(c, kShapeFailed);
+  }
+}
+
+void RGN_SetPicture(const PoseContext& c, int pose, plat::Form& window) {
+  if (!ValidPose(pose)) return;
+  window.SetPicture(c.store.pPicture(c.p, pose));
+}
+
+}  // namespace sprites

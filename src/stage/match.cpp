@@ -1,0 +1,176 @@
+// The match flow: the message box's clicks, the bout set-up and start, the
+// bout result and the match end with its clean-sweep celebration.
+//
+// Pauses block the thread; messages run only at the pumps marked here. Each
+// step writes the state word after its last pump, so a click handled inside
+// a step still sees the state the step started in.
+#include "platform/numbers.h"
+#include "stage/stage.h"
+
+namespace stage {
+namespace {
+
+using plat::RGB;
+
+const char* BoutLabel(std::int32_t played) {
+  switch (played) {
+    case 0: return "一回目";
+    case 1: return "二回目";
+    default: return "三回目";
+  }
+}
+
+void Celebrate(Game& g, std::int32_t B) {
+  const plat::COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+  for (plat::COLORREF colour : colours) {
+    auto snow = std::make_unique<confetti::cRGNSnow>(g.p);
+    confetti::cRGNSnow& s = *snow;
+    g.colSnow.push_back(std::move(snow));
+    const double tppx = g.TPPX();
+    const double W = 72 * tppx + g.FrmBase.form->Width();
+    const double H = 36 * tppx + g.frmPlayer->Height();
+    s.RGNSnowInit(CentredLeft(g, W), B - H, W, H, 30, colour, -5, -12, false, false);
+  }
+
+  // The state word is tested only before each round; a click on the message
+  // box runs StartBout inside one of the pumps and so ends the loop.
+  while (g.sMatchState == "waits") {
+    if (g.colSnow.empty()) {  // ended from inside a pump; wait for the click
+      g.p.WaitEvents(40);
+      continue;
+    }
+    // colSnow is indexed afresh after every pump: a handler run inside the
+    // pump may have ended the celebration's objects already.
+    for (std::size_t i = 0; i < g.colSnow.size(); ++i) {
+      g.p.DoEvents();
+      // While the version box is open the confetti stands still.
+      while (g.frm_Version && g.frm_Version->Loaded()) g.p.WaitEvents(100);
+      if (i < g.colSnow.size()) g.colSnow[i]->RGNSnowMove();
+      g.p.Sleep(40);
+    }
+  }
+
+  for (auto& s : g.colSnow) s->RGNSnowEnd();
+  g.colSnow.clear();
+}
+
+}  // namespace
+
+void FrmMbox_MouseDown(Game& g, int button) {
+  if (button == plat::vbRightButton) {
+    ShowPopupMenu(g);
+    return;
+  }
+  if (g.sMatchState == "waits") {
+    StartBout(g);
+  } else if (g.sMatchState == "wait") {
+    StartSequence(g);
+  }
+}
+
+void StartSequence(Game& g) {
+  g.FrmMbox.Label2->SetVisible(false);
+  g.FrmMbox.Label1->SetCaption("はっけよい");
+  g.p.DoEvents();
+  g.p.Sleep(1000);
+  g.FrmMbox.Label1->SetCaption("のこった！");
+  g.FrmDisp->Hide();
+  g.frmPlayer->Show();
+  g.frmCom->Show();
+  g.p.DoEvents();
+  g.FrmBase.Timer2->SetEnabled(true);
+  g.sMatchState = "play";
+}
+
+void StartBout(Game& g) {
+  const std::int32_t played = g.nWins + g.nLosses;
+  g.nBearPower = played == 0 ? 6 : played == 1 ? 5 : 4;
+  g.frmMenu.mSyouhai = TallyText(g.nWins, g.nLosses);
+
+  g.nBoyStreak = 0;
+  g.nBearStreak = 0;
+  g.frmPow.Picture1->SetWidth(g.TPPY());
+
+  const std::int32_t B = GetWorkBottom(g);
+  const double middle = ScreenLeft(g) + plat::Halve(ScreenWidth(g));
+
+  plat::Form& boy = *g.frmPlayer;
+  g.SetPose(sprites::kBoyReady, boy);
+  g.nGroundTop = plat::RoundEven(B - boy.Height() - 5 * g.TPPY());
+  boy.Move(middle - boy.Width() + 60, g.nGroundTop);
+  boy.Hide();
+
+  plat::Form& bear = *g.frmCom;
+  g.SetPose(sprites::kBearReady, bear);
+  bear.Move(middle - 60, g.nGroundTop);
+  bear.Hide();
+
+  plat::Form& faceOff = *g.FrmDisp;
+  g.SetPose(sprites::kFaceOff, faceOff);
+  faceOff.Move(CentredLeft(g, faceOff.Width()), g.nGroundTop);
+  faceOff.Show();
+
+  g.FrmMbox.Label1->SetCaption(BoutLabel(played));
+  g.FrmMbox.Label2->SetVisible(true);
+  g.FrmMbox.form->Show();
+  g.p.DoEvents();
+  g.sMatchState = "wait";
+}
+
+void EndBout(Game& g, const std::string& winner) {
+  g.p.Sleep(1000);
+  if (winner == "player") {
+    g.FrmMbox.Label1->SetCaption("栗之助の勝ち");
+    g.FrmMbox.form->Show();
+    g.nWins += 1;
+  } else {
+    g.FrmMbox.Label1->SetCaption("熊さんの勝ち");
+    g.FrmMbox.form->Show();
+    g.nLosses += 1;
+  }
+  g.frmMenu.mSyouhai = TallyText(g.nWins, g.nLosses);
+  g.p.DoEvents();
+  g.p.Sleep(2000);
+  if (g.nWins + g.nLosses >= 3) {
+    EndMatch(g);
+  } else {
+    StartBout(g);
+  }
+}
+
+void EndMatch(Game& g) {
+  const std::int32_t B = GetWorkBottom(g);
+  plat::Form& boy = *g.frmPlayer;
+  if (g.nWins == 3) {
+    g.FrmMbox.Label1->SetCaption("栗之助全勝");
+    g.p.DoEvents();
+    g.p.Sleep(2000);
+    g.frmCom->Hide();
+    g.FrmMbox.Label1->SetCaption("つよいぞ栗之助");
+    g.FrmMbox.Label2->SetVisible(true);
+    g.SetPose(sprites::kBoyRiding, boy);
+    // The taller pose stands on the same ground; nGroundTop stays.
+    boy.Move(CentredLeft(g, boy.Width()), B - boy.Height() - 5 * g.TPPY());
+    g.p.DoEvents();
+    boy.Activate();
+    g.nWins = 0;
+    g.nLosses = 0;
+    g.sMatchState = "waits";
+    Celebrate(g, B);
+    g.nWins = 0;
+    g.nLosses = 0;
+    return;
+  }
+
+  g.frmCom->Hide();
+  g.SetPose(sprites::kBoyFront, boy);
+  boy.Move(CentredLeft(g, boy.Width()), g.nGroundTop);
+  g.p.DoEvents();
+  g.FrmMbox.Label1->SetCaption(g.frmMenu.mSyouhai);
+  g.FrmMbox.Label2->SetVisible(true);
+  g.sMatchState = "waits";
+  g.nWins = 0;
+  g.nLosses = 0;
+}
+
+}  // namespace stage

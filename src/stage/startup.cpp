@@ -1,0 +1,174 @@
+// Start-up and layout: the window roster, the work-area bottom on which all
+// vertical placement rests, the popup menu and the ring's right-click.
+#include <string>
+
+#include "assets/assets.h"
+#include "bout/bout.h"
+#include "platform/bmp.h"
+#include "platform/numbers.h"
+#include "sprites/outlines.h"
+#include "stage/stage.h"
+
+namespace stage {
+namespace {
+
+using plat::RGB;
+
+constexpr char kStageCaption[] = "Form1";
+
+std::unique_ptr<plat::Form> NewStageForm(Game& g, const char* name, plat::PicturePtr icon = nullptr) {
+  plat::FormSpec spec;
+  spec.name = name;
+  spec.caption = kStageCaption;
+  spec.border = plat::Border::None;
+  spec.icon = std::move(icon);
+  return g.p.CreateForm(spec);
+}
+
+}  // namespace
+
+plat::PicturePtr ProgramIcon(Game& g) {
+  const auto bytes = assets::IconBmp();
+  auto bitmap = plat::DecodeBmp(bytes.data(), bytes.size());
+  return bitmap ? g.p.LoadPicture(*bitmap) : nullptr;
+}
+
+std::int32_t GetWorkBottom(Game& g) {
+  const plat::ScreenInfo s = g.p.Screen();
+  return plat::RoundEven(double(s.workAreaPx.bottom) * s.twipsPerPixelY);
+}
+
+double ScreenWidth(Game& g) {
+  const plat::ScreenInfo s = g.p.Screen();
+  return double(s.screenPx.right - s.screenPx.left) * s.twipsPerPixelX;
+}
+
+double ScreenLeft(Game& g) {
+  const plat::ScreenInfo s = g.p.Screen();
+  return double(s.screenPx.left) * s.twipsPerPixelX;
+}
+
+double CentredLeft(Game& g, double width) { return ScreenLeft(g) + plat::Halve(ScreenWidth(g) - width); }
+
+std::string TallyText(std::int32_t wins, std::int32_t losses) {
+  return " " + std::to_string(wins) + "勝 " + std::to_string(losses) + "負";
+}
+
+void CreateForms(Game& g) {
+  plat::PicturePtr icon = ProgramIcon(g);
+
+  // The ring owns both bout timers.
+  g.FrmBase.form = NewStageForm(g, "FrmBase", icon);
+  g.FrmBase.Timer1 = g.FrmBase.form->AddTimer("Timer1", 200);
+  g.FrmBase.Timer2 = g.FrmBase.form->AddTimer("Timer2", 200);
+  g.FrmBase.Timer1->Tick = [&g] { bout::Timer1_Timer(g); };
+  g.FrmBase.Timer2->Tick = [&g] { bout::Timer2_Timer(g); };
+  g.FrmBase.form->MouseDown = [&g](int button) { FrmBase_MouseDown(g, button); };
+
+  // The gauge: a green bar behind the five boxes of its outline.
+  g.frmPow.form = NewStageForm(g, "frmPow");
+  plat::PictureBoxSpec bar;
+  bar.name = "Picture1";
+  bar.width = g.TPPY();
+  bar.height = 255;
+  bar.backColor = RGB(0, 255, 0);
+  g.frmPow.Picture1 = g.frmPow.form->AddPictureBox(bar);
+
+  // The message box: a plain rectangle of its design size with two labels.
+  plat::FormSpec mbox;
+  mbox.name = "FrmMbox";
+  mbox.caption = kStageCaption;
+  mbox.width = 1575;
+  mbox.height = 390;
+  g.FrmMbox.form = g.p.CreateForm(mbox);
+  plat::LabelSpec label1;
+  label1.name = "Label1";
+  label1.width = 1575;
+  label1.height = 495;  // taller than the window: its bottom border is cut off
+  label1.font = {"ＭＳ Ｐ明朝", 9.75, true};
+  label1.align = plat::Align::Center;
+  label1.border = true;
+  g.FrmMbox.Label1 = g.FrmMbox.form->AddLabel(label1);
+  plat::LabelSpec label2;
+  label2.name = "Label2";
+  label2.caption = "Click!";
+  label2.left = 1080;
+  label2.top = 240;
+  label2.width = 375;
+  label2.height = 135;
+  label2.font = {"Arial", 6.75, false};
+  g.FrmMbox.Label2 = g.FrmMbox.form->AddLabel(label2);
+  g.FrmMbox.Label1->MouseDown = [&g](int button) { FrmMbox_MouseDown(g, button); };
+  g.FrmMbox.Label2->MouseDown = [&g](int button) { FrmMbox_MouseDown(g, button); };
+
+  g.frmPlayer = NewStageForm(g, "frmPlayer");
+  g.frmCom = NewStageForm(g, "frmCom");
+  g.FrmDisp = NewStageForm(g, "FrmDisp");
+}
+
+void FrmBase_Load(Game& g) {
+  const double tppy = g.TPPY();
+  const std::int32_t B = GetWorkBottom(g);
+
+  g.p.Randomize();
+  sprites::RGN_LoadData();
+
+  plat::Form& ring = *g.FrmBase.form;
+  g.SetPose(sprites::kRing, ring);
+  ring.Move(CentredLeft(g, ring.Width()), B - ring.Height() + tppy);
+  ring.Show();
+
+  plat::Form& pow = *g.frmPow.form;
+  g.SetPose(sprites::kGauge, pow);
+  pow.Move(CentredLeft(g, pow.Width()), B - pow.Height() - 40 * tppy);
+  g.frmPow.Picture1->SetWidth(tppy);
+  pow.Show();
+
+  plat::Form& mbox = *g.FrmMbox.form;
+  mbox.Move(CentredLeft(g, mbox.Width()), B - mbox.Height() - 48 * tppy);
+
+  plat::Form& boy = *g.frmPlayer;
+  g.SetPose(sprites::kBoyFront, boy);
+  g.nGroundTop = plat::RoundEven(B - boy.Height() - 5 * tppy);
+  boy.Move(CentredLeft(g, boy.Width()), g.nGroundTop);
+  boy.Show();
+
+  plat::Form& bear = *g.frmCom;
+  g.SetPose(sprites::kBearReady, bear);
+  bear.Move(ScreenLeft(g) + plat::Halve(ScreenWidth(g)) - 60, g.nGroundTop);
+
+  plat::Form& faceOff = *g.FrmDisp;
+  g.SetPose(sprites::kFaceOff, faceOff);
+  faceOff.Move(CentredLeft(g, faceOff.Width()), g.nGroundTop);
+
+  g.nWins = 0;
+  g.nLosses = 0;
+  g.frmMenu.loaded = true;
+  g.frmMenu.mSyouhai = TallyText(g.nWins, g.nLosses);
+
+  g.FrmMbox.Label1->SetCaption("熊さんと相撲");
+  g.FrmMbox.Label2->SetVisible(true);
+  mbox.Show();
+
+  g.sMatchState = "waits";
+}
+
+void ShowPopupMenu(Game& g) {
+  g.frmMenu.loaded = true;
+  std::vector<plat::MenuItem> mpop;
+  plat::MenuItem mNow{"mNow", "今の成績", {}, nullptr};
+  // Choosing the tally entry does nothing.
+  mNow.submenu.push_back(plat::MenuItem{"mSyouhai", g.frmMenu.mSyouhai, {}, [] {}});
+  mpop.push_back(std::move(mNow));
+  mpop.push_back(plat::MenuItem{"sep002", "-", {}, nullptr});
+  mpop.push_back(plat::MenuItem{"mver", "バージョン情報", {}, [&g] { mver_Click(g); }});
+  mpop.push_back(plat::MenuItem{"sep001", "-", {}, nullptr});
+  mpop.push_back(plat::MenuItem{"mend", "終了", {}, [&g] { mend_Click(g); }});
+  g.p.PopupMenu(mpop);
+}
+
+void FrmBase_MouseDown(Game& g, int button) {
+  if (button == plat::vbRightButton) ShowPopupMenu(g);
+}
+
+}  // namespace stage
