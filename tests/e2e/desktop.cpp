@@ -1,0 +1,287 @@
+#include "desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << r.width << 'x' << r.height << '+' << r.x << '+' << r.y;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= deadline) return cond();
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, bool searchPath) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = searchPath ? posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ)
+                            : posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+  return pid;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Windows come and go under the tests' feet (menus close, forms unload);
+// a request on a vanished window must not end the test program.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+std::vector<Window> Children(Display* dpy, Window w) {
+  Window root = 0, parent = 0;
+  Window* kids = nullptr;
+  unsigned int n = 0;
+  std::vector<Window> out;
+  if (XQueryTree(dpy, w, &root, &parent, &kids, &n) && kids) {
+    out.assign(kids, kids + n);
+    XFree(kids);
+  }
+  return out;
+}
+
+}  // namespace
+
+Program::Program(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = Spawn(argv, false);
+}
+
+Program::~Program() { Kill(); }
+
+bool Program::Running() { return ExitStatus() == -1; }
+
+int Program::ExitStatus() {
+  if (!status_ && pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = DecodeStatus(status);
+  }
+  return status_.value_or(-1);
+}
+
+void Program::Kill() {
+  if (pid_ <= 0 || !Running()) return;
+  kill(pid_, SIGTERM);
+  if (!WaitUntil([this] { return !Running(); }, 3s)) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_) status_ = DecodeStatus(status);
+  }
+}
+
+int Run(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv, true);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return DecodeStatus(status);
+}
+
+std::uint32_t Capture::At(int x, int y) const {
+  if (!area_.Contains(x, y)) throw std::out_of_range("pixel outside the capture");
+  return pixels_[std::size_t(y - area_.y) * std::size_t(area_.width) + std::size_t(x - area_.x)];
+}
+
+Desktop::Desktop() {
+  dpy_ = XOpenDisplay(nullptr);
+  if (!dpy_) throw std::runtime_error("cannot open the X display; run under tests/e2e/with_desktop.sh");
+  XSetErrorHandler(IgnoreXErrors);
+  root_ = DefaultRootWindow(dpy_);
+}
+
+Desktop::~Desktop() {
+  if (dpy_) XCloseDisplay(dpy_);
+}
+
+Rect Desktop::Screen() const {
+  const int s = DefaultScreen(dpy_);
+  return {0, 0, DisplayWidth(dpy_, s), DisplayHeight(dpy_, s)};
+}
+
+Rect Desktop::WorkArea() const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  Rect area = Screen();
+  if (XGetWindowProperty(dpy_, root_, XInternAtom(dpy_, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
+                         &format, &n, &after, &data) == Success &&
+      data) {
+    if (format == 32 && n >= 4) {
+      const auto* v = reinterpret_cast<const long*>(data);
+      area = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    }
+    XFree(data);
+  }
+  return area;
+}
+
+std::string Desktop::StringProperty(Window w, const char* name) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string value;
+  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 1024, False, AnyPropertyType, &type, &format, &n,
+                         &after, &data) == Success &&
+      data) {
+    if (format == 8) value.assign(reinterpret_cast<const char*>(data), n);
+    XFree(data);
+  }
+  return value;
+}
+
+std::vector<Window> Desktop::FindByRole(const std::string& role) const {
+  std::vector<Window> found;
+  std::vector<Window> todo{root_};
+  while (!todo.empty()) {
+    const Window w = todo.back();
+    todo.pop_back();
+    if (w != root_ && StringProperty(w, "WM_WINDOW_ROLE") == role) found.push_back(w);
+    for (Window c : Children(dpy_, w)) todo.push_back(c);
+  }
+  return found;
+}
+
+std::optional<Window> Desktop::WaitForRole(const std::string& role, std::chrono::milliseconds timeout) const {
+  std::optional<Window> window;
+  WaitUntil(
+      [&] {
+        const auto all = FindByRole(role);
+        if (all.size() == 1) window = all.front();
+        return window.has_value();
+      },
+      timeout);
+  return window;
+}
+
+std::optional<Window> Desktop::WaitForViewable(const std::string& role, std::chrono::milliseconds timeout) const {
+  std::optional<Window> window;
+  WaitUntil(
+      [&] {
+        for (Window w : FindByRole(role)) {
+          if (Viewable(w)) window = w;
+        }
+        return window.has_value();
+      },
+      timeout);
+  return window;
+}
+
+Rect Desktop::Geometry(Window w) const {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, ax = 0, ay = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(dpy_, w, &root, &x, &y, &width, &height, &border, &depth)) return {};
+  XTranslateCoordinates(dpy_, w, root_, 0, 0, &ax, &ay, &child);
+  return {ax, ay, int(width), int(height)};
+}
+
+bool Desktop::Viewable(Window w) const {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+}
+
+bool Desktop::OverrideRedirect(Window w) const {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(dpy_, w, &a) && a.override_redirect;
+}
+
+std::vector<Rect> Desktop::ShapeRectangles(Window w, int kind) const {
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(dpy_, w, kind, &count, &ordering);
+  std::vector<Rect> out;
+  for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects) XFree(rects);
+  return out;
+}
+
+std::vector<std::string> Desktop::NetWmState(Window w) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::string> names;
+  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                         &n, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n; ++i) {
+      if (char* name = XGetAtomName(dpy_, atoms[i])) {
+        names.emplace_back(name);
+        XFree(name);
+      }
+    }
+    XFree(data);
+  }
+  return names;
+}
+
+std::vector<Window> Desktop::ViewablePopups() const {
+  std::vector<Window> out;
+  for (Window w : Children(dpy_, root_)) {
+    if (OverrideRedirect(w) && Viewable(w)) out.push_back(w);
+  }
+  return out;
+}
+
+Capture Desktop::Grab(Rect area) const {
+  XImage* image = XGetImage(dpy_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height), AllPlanes,
+                            ZPixmap);
+  if (!image) throw std::runtime_error("XGetImage failed");
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(std::size_t(area.width) * std::size_t(area.height));
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
+  }
+  XDestroyImage(image);
+  return {area, std::move(pixels)};
+}
+
+bool Desktop::SavePng(const std::string& path) const {
+  Sync();
+  return Run({"import", "-window", "root", path}) == 0;
+}
+
+void Desktop::MouseMove(int x, int y) const {
+  Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+void Desktop::Click(int button) const { Run({"xdotool", "click", std::to_string(button)}); }
+
+void Desktop::ClickAt(int x, int y, int button) const {
+  MouseMove(x, y);
+  Click(button);
+}
+
+void Desktop::Key(const std::string& keysym) const { Run({"xdotool", "key", keysym}); }
+
+void Desktop::Sync() const { XSync(dpy_, False); }
+
+}  // namespace e2e

@@ -1,0 +1,131 @@
+// A small Xlib helper for end-to-end tests: it starts the program, finds its
+// windows by WM_WINDOW_ROLE (the form's name), reads back what the X server
+// knows about them (geometry, map state, shapes, _NET_WM_STATE, pixels) and
+// drives the pointer and keyboard through xdotool.
+//
+// Tests run under tests/e2e/with_desktop.sh, which provides DISPLAY.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// A rectangle in pixels; for windows, x and y are relative to the root.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int right() const { return x + width; }
+  int bottom() const { return y + height; }
+  bool Contains(int px, int py) const { return px >= x && px < right() && py >= y && py < bottom(); }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rect& r);
+
+// Polls cond every 20 ms until it holds or the timeout passes; returns its
+// last value.
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
+
+// A child process, killed (SIGTERM, then SIGKILL) when this goes away.
+class Program {
+ public:
+  // Starts path with args; the environment is inherited. Throws on failure.
+  explicit Program(const std::string& path, const std::vector<std::string>& args = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // True while the process has not exited.
+  bool Running();
+  // Exit status once it has exited (-1 while running, 128 + signal if killed).
+  int ExitStatus();
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a command to its end and returns its exit status (the PATH is searched).
+int Run(const std::vector<std::string>& argv);
+
+// Pixels of a part of the screen, read in one XGetImage of the root.
+class Capture {
+ public:
+  Capture(Rect area, std::vector<std::uint32_t> pixels) : area_(area), pixels_(std::move(pixels)) {}
+  const Rect& area() const { return area_; }
+  // 0x00RRGGBB of the pixel at root coordinates (x, y), which must lie in area().
+  std::uint32_t At(int x, int y) const;
+
+ private:
+  Rect area_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+class Desktop {
+ public:
+  // Opens $DISPLAY; throws when it cannot.
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  Display* display() const { return dpy_; }
+  Window root() const { return root_; }
+
+  Rect Screen() const;
+  // The first desktop's _NET_WORKAREA; the whole screen when it is not set.
+  Rect WorkArea() const;
+
+  // Every window anywhere in the tree whose WM_WINDOW_ROLE is role.
+  std::vector<Window> FindByRole(const std::string& role) const;
+  // Waits for exactly one window with the role and returns it.
+  std::optional<Window> WaitForRole(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
+  // Waits until a window with the role is viewable and returns it.
+  std::optional<Window> WaitForViewable(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
+
+  // Position on the root (XTranslateCoordinates) and size.
+  Rect Geometry(Window w) const;
+  // IsViewable: mapped and all ancestors mapped.
+  bool Viewable(Window w) const;
+  bool OverrideRedirect(Window w) const;
+  // Shape rectangles (ShapeBounding or ShapeInput) relative to the window.
+  std::vector<Rect> ShapeRectangles(Window w, int kind) const;
+  // The atom names in _NET_WM_STATE, e.g. "_NET_WM_STATE_SKIP_TASKBAR".
+  std::vector<std::string> NetWmState(Window w) const;
+  std::string StringProperty(Window w, const char* name) const;
+
+  // Viewable override-redirect children of the root (menus, tooltips).
+  std::vector<Window> ViewablePopups() const;
+
+  // Reads the screen's pixels in area (root coordinates).
+  Capture Grab(Rect area) const;
+  Capture GrabScreen() const { return Grab(Screen()); }
+  // Saves the whole screen as PNG (ImageMagick's import); true on success.
+  bool SavePng(const std::string& path) const;
+
+  // Pointer and keyboard through xdotool.
+  void MouseMove(int x, int y) const;
+  void Click(int button) const;
+  void ClickAt(int x, int y, int button) const;
+  void Key(const std::string& keysym) const;
+
+  // Waits for the X server to have handled everything sent so far.
+  void Sync() const;
+
+ private:
+  Display* dpy_ = nullptr;
+  Window root_ = 0;
+};
+
+}  // namespace e2e
