@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace {
+
+using testing_support::GameTest;
+
+class VersionBox : public GameTest {
+ protected:
+  void OpenBox() {
+    ClickMbox(sim.Now(), plat::vbRightButton);
+    sim.ChooseMenu(sim.Now() + 1, "mver");
+    sim.RunFor(2);
+    ASSERT_NE(sim.State("frm_Version"), nullptr);
+    ASSERT_TRUE(sim.State("frm_Version")->loaded);
+  }
+};
+
+TEST_F(VersionBox, ShowsItsTextsModallyCentredOnTheScreen) {
+  Start();
+  OpenBox();
+  const auto& box = *sim.State("frm_Version");
+  EXPECT_TRUE(box.visible);
+  EXPECT_TRUE(box.modal);
+  EXPECT_EQ(box.labelCaptions.at("Label3"), "どすこい栗之助");
+  EXPECT_EQ(box.labelCaptions.at("Label2(1)"), "Version 1.0.0");
+  EXPECT_FALSE(box.labelCaptions.at("Label1").empty());
+  const plat::ScreenInfo s = sim.Screen();
+  EXPECT_NEAR(box.left + box.width / 2, (s.screenPx.right * 15) / 2.0, 15);
+  EXPECT_NEAR(box.top + box.height / 2, (s.screenPx.bottom * 15) / 2.0, 15);
+  EXPECT_EQ(g.sMatchState, "waits");
+}
+
+TEST_F(VersionBox, EnterOkAndTheCloseBoxEachCloseAndUnloadIt) {
+  Start();
+  for (const char* how : {"enter", "ok", "close"}) {
+    SCOPED_TRACE(how);
+    OpenBox();
+    plat::Form* box = sim.FindForm("frm_Version");
+    const std::int64_t t = sim.Now();
+    if (std::string(how) == "enter") sim.PressEnter(t, "frm_Version");
+    if (std::string(how) == "ok") sim.PressButton(t, "frm_Version", "Command1");
+    if (std::string(how) == "close") sim.CloseBox(t, "frm_Version");
+    sim.RunFor(1);
+    EXPECT_FALSE(box->Loaded());
+    EXPECT_FALSE(sim.State("frm_Version")->loaded);
+    EXPECT_EQ(g.sMatchState, "waits");
+  }
+  // Created afresh each time.
+  EXPECT_EQ(sim.States("frm_Version").size(), 3u);
+}
+
+TEST_F(VersionBox, TheBoutGoesOnUnderneath) {
+  Start();
+  ClickMbox(0);
+  sim.RunFor(1);
+  ClickMbox(sim.Now());
+  sim.RunFor(1);
+  ASSERT_EQ(g.sMatchState, "play");
+  OpenBox();
+  const double before = g.frmCom->Left();
+  sim.ScriptRandom(std::vector<double>(40, 0.9));  // the bear steps every tick
+  sim.RunFor(2000);
+  EXPECT_LT(g.frmCom->Left(), before);
+}
+
+class Exit : public GameTest {
+ protected:
+  // Chooses "終了" from a menu opened at time t and runs until the end.
+  void ExitAt(std::int64_t t, std::function<void()> play = nullptr) {
+    sim.At(t, [this] { stage::ShowPopupMenu(g); });
+    sim.ChooseMenu(t + 1, "mend");
+    EXPECT_THROW(play ? play() : sim.RunUntil(t + 100000), sim::ProgramEnded);
+    EXPECT_TRUE(sim.Ended());
+    ended = sim.Now();
+  }
+  void ExpectUnloaded() {
+    for (const char* name : {"FrmBase", "frmCom", "frmPlayer"}) EXPECT_FALSE(sim.State(name)->loaded) << name;
+    EXPECT_TRUE(sim.EnabledTimers().empty());
+    EXPECT_FALSE(g.frmMenu.loaded);
+  }
+  std::int64_t ended = 0;
+};
+
+TEST_F(Exit, WhileWaiting) {
+  Start();
+  ExitAt(100);
+  ExpectUnloaded();
+  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(ended, 101);
+}
+
+TEST_F(Exit, DuringABout) {
+  Start();
+  ClickMbox(0);
+  ClickMbox(10);
+  sim.RunUntil(1100);
+  ASSERT_EQ(g.sMatchState, "play");
+  ExitAt(1500);
+  ExpectUnloaded();
+  EXPECT_EQ(g.sMatchState, "play");
+}
+
+TEST_F(Exit, DuringTheResultPauses) {
+  Start();
+  ClickMbox(0);
+  sim.RunFor(1);
+  // The menu opens during the announcement's pump; "終了" is handled in the
+  // pump before the next bout is set up.
+  ExitAt(sim.Now() + 500, [&] { stage::EndBout(g, "player"); });
+  ExpectUnloaded();
+  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(Label1(), "栗之助の勝ち");
+}
+
+TEST_F(Exit, DuringTheCelebration) {
+  Start();
+  ClickMbox(0);
+  sim.RunFor(1);
+  stage::EndBout(g, "player");
+  stage::EndBout(g, "player");
+  ExitAt(sim.Now() + 10000, [&] { stage::EndBout(g, "player"); });
+  ExpectUnloaded();
+  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.colSnow.size(), 3u);  // nothing more ran: no clean-up either
+}
+
+TEST_F(Exit, WithTheVersionBoxOpen) {
+  Start();
+  ClickMbox(0, plat::vbRightButton);
+  sim.ChooseMenu(1, "mver");
+  sim.RunUntil(2);
+  ASSERT_TRUE(sim.State("frm_Version")->loaded);
+  sim.At(10, [&] { stage::mend_Click(g); });
+  EXPECT_THROW(sim.RunUntil(100), sim::ProgramEnded);
+  ExpectUnloaded();
+}
+
+}  // namespace
