@@ -29,10 +29,22 @@ namespace sim {
 // Thrown by End(): the program ends at once, the test catches it.
 struct ProgramEnded {};
 
+// A picture made by LoadPicture; the bitmap it shows stays readable.
+class SimPicture : public plat::Picture {
+ public:
+  explicit SimPicture(plat::Bitmap bitmap) : bitmap_(std::move(bitmap)) {}
+  int WidthPx() const override { return bitmap_.width; }
+  int HeightPx() const override { return bitmap_.height; }
+  const plat::Bitmap& bitmap() const { return bitmap_; }
+
+ private:
+  plat::Bitmap bitmap_;
+};
+
 // What one window showed at one moment.
 struct WindowState {
   std::string name;  // the form's name, e.g. "frmPlayer"
-  plat::HWND hwnd = 0;
+  plat::HWND hwnd = 0;  // kept after unloading, to tell windows apart
   bool loaded = true;
   bool visible = false;
   bool modal = false;
@@ -43,9 +55,19 @@ struct WindowState {
   std::map<std::string, std::string> labelCaptions;  // by control name
   std::map<std::string, bool> labelVisible;
   std::map<std::string, double> pictureBoxWidths;
+  // As created; these never change.
+  std::string caption;
+  plat::Border border = plat::Border::None;
+  const plat::Picture* icon = nullptr;
+  std::map<std::string, plat::LabelSpec> labelSpecs;  // design captions
+  std::map<std::string, plat::ButtonSpec> buttons;
+  std::vector<plat::ImageSpec> images;
+  std::vector<plat::LineSpec> lines;
 };
 
-// One change on record: the state of the window right after it.
+// One change on record: the state of the window right after it. Every
+// operation on a loaded form is recorded, even one that leaves the state as
+// it was (a second Show, the same caption again).
 struct Record {
   std::int64_t timeMs = 0;
   std::string what;  // "create" "move" "size" "show" "hide" "activate" "modal" "unload"
@@ -90,9 +112,12 @@ class SimPlatform : public plat::PlatformBase {
   // A mouse-down on a form at time t, at pixel (x, y) of the window. Not
   // delivered when the window is hidden or unloaded, when (x, y) is outside
   // its region, or while a modal form other than it is open. A click while a
-  // popup menu is open closes the menu and goes nowhere else.
+  // popup menu is open closes the menu and goes nowhere else. Without
+  // (x, y) the click lands on the first pixel of the window's region (or its
+  // top-left pixel when it has none).
   void ClickForm(std::int64_t t, const std::string& form, int button, int x = -1, int y = -1);
-  // A mouse-down on a label of a form (same rules, tested for the form).
+  // A mouse-down on a label of a form (same rules, tested for the form at
+  // the label's centre); a hidden label is not clicked either.
   void ClickLabel(std::int64_t t, const std::string& form, const std::string& label, int button);
   // Chooses an item (by name, e.g. "mver") of the open popup menu at time t;
   // the menu closes. Ignored when no menu is open or it has no such item.
@@ -105,8 +130,9 @@ class SimPlatform : public plat::PlatformBase {
   void CloseBox(std::int64_t t, const std::string& form);
 
   // --- the random generator ---
-  // Rnd returns these values in order, then goes on with a fixed-seed
-  // generator. Randomize does not disturb a script.
+  // Rnd returns these values in order (after any scripted earlier), then goes
+  // on with a fixed-seed generator. Randomize only counts: the sequence stays
+  // the same from run to run, and it does not disturb a script.
   void ScriptRandom(std::vector<double> values);
   int RandomDraws() const { return draws_; }
   int RandomizeCalls() const { return randomizeCalls_; }
@@ -130,6 +156,7 @@ class SimPlatform : public plat::PlatformBase {
   int SleepCalls() const { return sleepCalls_; }
   std::int64_t SleptMs() const { return sleptMs_; }
   int PumpCalls() const { return pumpCalls_; }
+  int WaitCalls() const { return waitCalls_; }
   int PumpDepth() const { return pumpDepth_; }
   int MaxPumpDepth() const { return maxPumpDepth_; }
   // Timers currently enabled, by "<form>.<timer>".
@@ -143,6 +170,8 @@ class SimPlatform : public plat::PlatformBase {
   void SetScreen(const plat::ScreenInfo& s) { screen_ = s; }
   void Sleep(int ms) override;
   void DoEvents() override;
+  // Moves the clock to the next event (at most ms on), then pumps.
+  void WaitEvents(int ms) override;
   void Randomize() override;
   double Rnd() override;
   std::unique_ptr<plat::Form> CreateForm(const plat::FormSpec& spec) override;
@@ -172,6 +201,7 @@ class SimPlatform : public plat::PlatformBase {
   int sleepCalls_ = 0;
   std::int64_t sleptMs_ = 0;
   int pumpCalls_ = 0;
+  int waitCalls_ = 0;
   int pumpDepth_ = 0;
   int maxPumpDepth_ = 0;
   int draws_ = 0;
