@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -157,6 +158,21 @@ std::string Desktop::StringProperty(Window w, const char* name) const {
   return value;
 }
 
+pid_t Desktop::Pid(Window w) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = -1;
+  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &n, &after, &data) == Success &&
+      data) {
+    if (format == 32 && n == 1) pid = pid_t(*reinterpret_cast<const long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
 std::vector<Window> Desktop::FindByRole(const std::string& role) const {
   std::vector<Window> found;
   std::vector<Window> todo{root_};
@@ -213,9 +229,10 @@ bool Desktop::OverrideRedirect(Window w) const {
   return XGetWindowAttributes(dpy_, w, &a) && a.override_redirect;
 }
 
-std::vector<Rect> Desktop::ShapeRectangles(Window w, int kind) const {
+std::vector<Rect> Desktop::ShapeRectangles(WindowId w, ShapeKind kind) const {
   int count = 0, ordering = 0;
-  XRectangle* rects = XShapeGetRectangles(dpy_, w, kind, &count, &ordering);
+  XRectangle* rects =
+      XShapeGetRectangles(dpy_, w, kind == ShapeKind::Input ? ShapeInput : ShapeBounding, &count, &ordering);
   std::vector<Rect> out;
   for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
   if (rects) XFree(rects);

@@ -6,8 +6,6 @@
 // Tests run under tests/e2e/with_desktop.sh, which provides DISPLAY.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,9 +15,17 @@
 #include <sys/types.h>
 #include <vector>
 
+struct _XDisplay;
+
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+// An X window id (Xlib's Window); Xlib's header stays out of the tests,
+// whose macros (None, Bool, Status) clash with GoogleTest.
+using WindowId = unsigned long;
+
+enum class ShapeKind { Bounding, Input };
 
 // A rectangle in pixels; for windows, x and y are relative to the root.
 struct Rect {
@@ -80,33 +86,35 @@ class Desktop {
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  Display* display() const { return dpy_; }
-  Window root() const { return root_; }
+  _XDisplay* display() const { return dpy_; }
+  WindowId root() const { return root_; }
 
   Rect Screen() const;
   // The first desktop's _NET_WORKAREA; the whole screen when it is not set.
   Rect WorkArea() const;
 
   // Every window anywhere in the tree whose WM_WINDOW_ROLE is role.
-  std::vector<Window> FindByRole(const std::string& role) const;
+  std::vector<WindowId> FindByRole(const std::string& role) const;
   // Waits for exactly one window with the role and returns it.
-  std::optional<Window> WaitForRole(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
+  std::optional<WindowId> WaitForRole(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
   // Waits until a window with the role is viewable and returns it.
-  std::optional<Window> WaitForViewable(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
+  std::optional<WindowId> WaitForViewable(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
 
   // Position on the root (XTranslateCoordinates) and size.
-  Rect Geometry(Window w) const;
+  Rect Geometry(WindowId w) const;
   // IsViewable: mapped and all ancestors mapped.
-  bool Viewable(Window w) const;
-  bool OverrideRedirect(Window w) const;
+  bool Viewable(WindowId w) const;
+  bool OverrideRedirect(WindowId w) const;
   // Shape rectangles (ShapeBounding or ShapeInput) relative to the window.
-  std::vector<Rect> ShapeRectangles(Window w, int kind) const;
+  std::vector<Rect> ShapeRectangles(WindowId w, ShapeKind kind) const;
   // The atom names in _NET_WM_STATE, e.g. "_NET_WM_STATE_SKIP_TASKBAR".
-  std::vector<std::string> NetWmState(Window w) const;
-  std::string StringProperty(Window w, const char* name) const;
+  std::vector<std::string> NetWmState(WindowId w) const;
+  std::string StringProperty(WindowId w, const char* name) const;
+  // _NET_WM_PID; -1 when the window does not say.
+  pid_t Pid(WindowId w) const;
 
   // Viewable override-redirect children of the root (menus, tooltips).
-  std::vector<Window> ViewablePopups() const;
+  std::vector<WindowId> ViewablePopups() const;
 
   // Reads the screen's pixels in area (root coordinates).
   Capture Grab(Rect area) const;
@@ -124,8 +132,8 @@ class Desktop {
   void Sync() const;
 
  private:
-  Display* dpy_ = nullptr;
-  Window root_ = 0;
+  _XDisplay* dpy_ = nullptr;
+  WindowId root_ = 0;
 };
 
 }  // namespace e2e

@@ -77,7 +77,20 @@ xsetroot -solid "$DESKTOP_COLOUR"
 
 export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+# No mouse bindings: a click that falls through a shaped window onto the
+# desktop must not open the window manager's own menu.
+cat >"$tmp/openbox.xml" <<'RC'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <mouse><dragThreshold>8</dragThreshold></mouse>
+  <keyboard></keyboard>
+</openbox_config>
+RC
+openbox --sm-disable --config-file "$tmp/openbox.xml" >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 if ! wait_for 20 wm_running; then

@@ -1,0 +1,285 @@
+// The stage right after start-up, read back from a real X server: where
+// every window stands, how it is shaped, what shows through it, and what a
+// click on the ring does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/assets.h"
+#include "desktop.h"
+#include "platform/bmp.h"
+#include "sprites/outlines.h"
+
+namespace {
+
+using e2e::Rect;
+using namespace std::chrono_literals;
+
+constexpr double kTwipsPerPixel = 15;  // 1440 / 96 dpi, the desktop's density
+constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
+
+// Placement formulas in twips, as the stage lays itself out.
+double Round(double v) { return std::nearbyint(v); }
+double Halve(double x) { return std::trunc(Round(x) / 2); }
+int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
+
+struct Placement {
+  const char* role;
+  int pose;  // -1: no pose, a plain rectangle
+  double width, height;  // twips
+  double left, top;      // twips
+  bool visible;
+};
+
+// screenWidth and workBottom in pixels.
+std::vector<Placement> ExpectedStage(int screenWidth, int workBottom) {
+  const double SW = screenWidth * kTwipsPerPixel;
+  const double B = Round(workBottom * kTwipsPerPixel);
+  const double T = kTwipsPerPixel;
+  const double groundTop = Round(B - 510 - 5 * T);
+  return {
+      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true},
+      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true},
+      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true},
+      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true},
+      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false},
+      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false},
+  };
+}
+
+Rect PixelRect(const Placement& p) { return {Px(p.left), Px(p.top), Px(p.width), Px(p.height)}; }
+
+std::vector<Rect> OutlineRects(int pose) {
+  const auto& record = sprites::RgnOutlines[pose];
+  std::vector<Rect> rects;
+  for (std::uint32_t i = 0; i < record.rdh.nCount; ++i) {
+    const auto& r = record.rects[i];
+    rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return rects;
+}
+
+bool InRects(const std::vector<Rect>& rects, int x, int y) {
+  return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.Contains(x, y); });
+}
+
+std::string Hex(std::uint32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06x", c);
+  return buf;
+}
+
+class StageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sprites::RGN_LoadData();
+    // Keep the pointer off the stage so it hides nothing in a screenshot.
+    desk.MouseMove(5, 5);
+    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
+    const e2e::Rect area = desk.WorkArea();
+    expected = ExpectedStage(desk.Screen().width, area.bottom());
+    // The message box is shown last; then the whole stage stands.
+    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
+    for (const Placement& p : expected) {
+      auto w = desk.WaitForRole(p.role, 5s);
+      ASSERT_TRUE(w) << p.role << " has no window (or more than one)";
+      windows.emplace_back(p, *w);
+    }
+    // The window manager maps and places asynchronously; let it settle.
+    e2e::WaitUntil(
+        [&] {
+          return std::all_of(windows.begin(), windows.end(), [&](const auto& pw) {
+            return desk.Viewable(pw.second) == pw.first.visible && desk.Geometry(pw.second) == PixelRect(pw.first);
+          });
+        },
+        5s);
+  }
+
+  void TearDown() override {
+    if (game) {
+      EXPECT_TRUE(game->Running()) << "the game ended during the test, status " << game->ExitStatus();
+      game->Kill();
+    }
+  }
+
+  e2e::WindowId Of(const std::string& role) const {
+    for (const auto& [p, w] : windows) {
+      if (role == p.role) return w;
+    }
+    return 0;
+  }
+
+  // Menus, tooltips and other popups that the game has on screen.
+  std::vector<e2e::WindowId> GamePopups() const {
+    std::vector<e2e::WindowId> mine;
+    for (e2e::WindowId w : desk.ViewablePopups()) {
+      if (desk.Pid(w) == game->pid()) mine.push_back(w);
+    }
+    return mine;
+  }
+
+  void SaveScreenshot(const std::string& name) const {
+    std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
+    desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/" + name + ".png");
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<e2e::Program> game;
+  std::vector<Placement> expected;
+  std::vector<std::pair<Placement, e2e::WindowId>> windows;
+};
+
+using StageOnBottomPanelDesktop = StageFixture;
+
+TEST_F(StageOnBottomPanelDesktop, EveryWindowStandsWhereTheLayoutFormulasPutIt) {
+  ASSERT_LT(desk.WorkArea().bottom(), desk.Screen().bottom()) << "expected a panel at the bottom";
+  for (const auto& [p, w] : windows) {
+    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
+    EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
+  }
+}
+
+TEST_F(StageOnBottomPanelDesktop, RingOverlapsThePanelByOneRowAndWrestlersLeaveFiveRowsFree) {
+  const int bottom = desk.WorkArea().bottom();
+  EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), bottom + 1);
+  for (const char* role : {"frmPlayer", "frmCom", "FrmDisp"}) {
+    EXPECT_EQ(desk.Geometry(Of(role)).bottom(), bottom - 5) << role;
+  }
+  const Rect bear = desk.Geometry(Of("frmCom"));
+  EXPECT_EQ(bear.x, desk.Screen().width / 2 - 4) << "60 twips left of the centre";
+}
+
+TEST_F(StageOnBottomPanelDesktop, SpriteWindowsAreShapedToTheirOutlines) {
+  for (const auto& [p, w] : windows) {
+    if (p.pose < 0) continue;
+    const auto outline = OutlineRects(p.pose);
+    EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding), outline) << p.role << " bounding shape";
+    EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Input), outline) << p.role << " input shape";
+  }
+}
+
+TEST_F(StageOnBottomPanelDesktop, StageWindowsHaveNoTaskbarOrPagerEntry) {
+  for (const auto& [p, w] : windows) {
+    if (!p.visible) continue;
+    const auto state = desk.NetWmState(w);
+    EXPECT_TRUE(std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR")) << p.role;
+    EXPECT_TRUE(std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_PAGER")) << p.role;
+  }
+}
+
+// Outside its outline a sprite window shows the desktop; inside, its pose
+// picture pixel for pixel. Pixels that another stage window or the panel
+// may cover are left out.
+TEST_F(StageOnBottomPanelDesktop, DesktopShowsThroughOutsideTheOutlinesAndThePictureInside) {
+  struct Shown {
+    Rect rect;
+    std::vector<Rect> outline;  // relative to rect
+    plat::Bitmap picture;
+  };
+  std::vector<Shown> shown;
+  for (const auto& [p, w] : windows) {
+    if (!p.visible) continue;
+    Shown s{desk.Geometry(w), {}, {}};
+    if (p.pose >= 0) {
+      s.outline = OutlineRects(p.pose);
+      const auto bytes = assets::PoseBmp(p.pose);
+      auto bitmap = plat::DecodeBmp(bytes.data(), bytes.size());
+      ASSERT_TRUE(bitmap) << p.role;
+      s.picture = std::move(*bitmap);
+    } else {
+      s.outline = {{0, 0, s.rect.width, s.rect.height}};
+    }
+    shown.push_back(std::move(s));
+  }
+  auto coveredBy = [&](int x, int y) {
+    int n = 0;
+    for (const Shown& s : shown) n += s.rect.Contains(x, y) && InRects(s.outline, x - s.rect.x, y - s.rect.y);
+    return n;
+  };
+
+  const Rect work = desk.WorkArea();
+  desk.MouseMove(5, 5);
+  desk.Sync();
+  const e2e::Capture screen = desk.GrabScreen();
+  int desktopPixels = 0, picturePixels = 0;
+  for (const Shown& s : shown) {
+    if (s.picture.pixels.empty()) continue;
+    for (int y = s.rect.y; y < s.rect.bottom(); ++y) {
+      for (int x = s.rect.x; x < s.rect.right(); ++x) {
+        if (!work.Contains(x, y)) continue;
+        const int covers = coveredBy(x, y);
+        const bool inside = InRects(s.outline, x - s.rect.x, y - s.rect.y);
+        if (!inside && covers == 0) {
+          ASSERT_EQ(Hex(screen.At(x, y)), Hex(kDesktopColour)) << "at " << x << ',' << y << " outside the outline of " << s.rect;
+          ++desktopPixels;
+        } else if (inside && covers == 1) {
+          ASSERT_EQ(Hex(screen.At(x, y)), Hex(s.picture.At(x - s.rect.x, y - s.rect.y)))
+              << "at " << x << ',' << y << " inside the outline of " << s.rect;
+          ++picturePixels;
+        }
+      }
+    }
+  }
+  // Guards against a capture that looked at nothing.
+  EXPECT_GT(desktopPixels, 500);
+  EXPECT_GT(picturePixels, 1000);
+  SaveScreenshot("stage");
+}
+
+TEST_F(StageOnBottomPanelDesktop, RightClickOnTheRingOpensTheMenu) {
+  const Rect ring = desk.Geometry(Of("FrmBase"));
+  // Row 7, column 10 of the ring lies inside its outline and under no wrestler.
+  ASSERT_TRUE(InRects(OutlineRects(0), 10, 7));
+  ASSERT_TRUE(GamePopups().empty());
+  desk.ClickAt(ring.x + 10, ring.y + 7, 3);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !GamePopups().empty(); }, 5s)) << "no menu opened";
+  SaveScreenshot("ring_menu");
+  desk.Key("Escape");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return GamePopups().empty(); }, 5s)) << "the menu did not close";
+}
+
+TEST_F(StageOnBottomPanelDesktop, ClicksOnTransparentRingPixelsFallThrough) {
+  const Rect ring = desk.Geometry(Of("FrmBase"));
+  // The four top rows and the outermost columns are outside the outline.
+  const std::vector<std::pair<int, int>> transparent = {{38, 1}, {20, 3}, {0, 8}, {75, 8}};
+  for (const auto& [x, y] : transparent) {
+    ASSERT_FALSE(InRects(OutlineRects(0), x, y)) << x << ',' << y;
+    desk.ClickAt(ring.x + x, ring.y + y, 3);
+    EXPECT_FALSE(e2e::WaitUntil([&] { return !GamePopups().empty(); }, 700ms))
+        << "a right-click at ring pixel " << x << ',' << y << " opened a menu";
+    if (!GamePopups().empty()) desk.Key("Escape");
+  }
+}
+
+TEST_F(StageOnBottomPanelDesktop, LeftAndMiddleClicksOnTheRingOpenNoMenu) {
+  const Rect ring = desk.Geometry(Of("FrmBase"));
+  for (int button : {1, 2}) {
+    desk.ClickAt(ring.x + 10, ring.y + 7, button);
+    EXPECT_FALSE(e2e::WaitUntil([&] { return !GamePopups().empty(); }, 700ms)) << "button " << button;
+    if (!GamePopups().empty()) desk.Key("Escape");
+  }
+}
+
+// With the panel along the top the work area reaches the screen's bottom
+// edge, and the stage stands on it.
+using StageOnTopPanel = StageFixture;
+
+TEST_F(StageOnTopPanel, StageStandsOnTheScreensBottomEdge) {
+  const Rect screen = desk.Screen();
+  ASSERT_GT(desk.WorkArea().y, 0) << "expected a panel at the top";
+  ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
+  for (const auto& [p, w] : windows) {
+    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
+    EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
+  }
+  EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
+  SaveScreenshot("stage_top_panel");
+}
+
+}  // namespace
