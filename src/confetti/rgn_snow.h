@@ -3,6 +3,7 @@
 // optional pile that builds up from the bottom edge in a second window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,21 @@ class cRGNSnow {
   const plat::Form* PileWindow() const { return frmPile.get(); }
 
  private:
-  // Filled in by the implementation.
+  friend struct RGNSnowProbe;  // white-box access for the unit tests
+
+  // The pixel rectangle of a flake at (x, y) twips with size s.
+  static plat::RECT FlakeRect(float x, float y, std::int32_t s, double tppx, double tppy);
+  void Spawn(SnowFlake& f);
+  // A new region of the flake's shape at its current place; 0 on failure.
+  plat::HRGN MakeShape(const SnowFlake& f);
+  // True when the shape touches the pile as the pile window holds it.
+  bool RGNSnowHitPile(plat::HRGN shape);
+  // Grows a region being collected by a shape and consumes the shape.
+  void Collect(plat::HRGN& collected, plat::HRGN shape);
+  void AddToPile(plat::HRGN shape);
+  // Hands a region to a window, deleting it if the window refuses it.
+  bool Give(plat::Form* window, plat::HRGN rgn);
+
   plat::Platform& p_;
   std::int32_t nAreaWidth = 0;
   std::int32_t nAreaHeight = 0;
@@ -49,6 +64,9 @@ class cRGNSnow {
   std::unique_ptr<plat::Form> frmFlakes;
   std::unique_ptr<plat::Form> frmPile;
   plat::HRGN hPileRgn = 0;
+  // During a move: the pile exists but its working copy could not be made,
+  // so what would join it this move is dropped and the window keeps its pile.
+  bool bPileStale_ = false;
 };
 
 }  // namespace confetti
