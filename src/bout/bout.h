@@ -15,6 +15,23 @@ plat::POINT TakeCursorSample(stage::Game& g);
 void DetectShove(stage::Game& g, plat::POINT sample);
 void HopWrestler(stage::Game& g, plat::Form& window, std::int32_t left);
 
+// Marks a timer's tick as running for as long as it lives. A tick of the
+// same timer that arrives meanwhile (the running one pumps messages) finds
+// the mark set and is dropped. Released on every way out, exceptions too.
+class TickGuard {
+ public:
+  explicit TickGuard(bool& running);
+  ~TickGuard();
+  TickGuard(const TickGuard&) = delete;
+  TickGuard& operator=(const TickGuard&) = delete;
+  // False when another tick of the same timer is still running.
+  bool Entered() const { return entered_; }
+
+ private:
+  bool& running_;
+  bool entered_;
+};
+
 // --- approach phase, Timer2 (approach.cpp) ---
 void Timer2_Timer(stage::Game& g);
 
