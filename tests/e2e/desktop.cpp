@@ -1,7 +1,7 @@
 #include "desktop.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
@@ -164,8 +164,8 @@ pid_t Desktop::Pid(Window w) const {
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   pid_t pid = -1;
-  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                         &n, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                         &after, &data) == Success &&
       data) {
     if (format == 32 && n == 1) pid = pid_t(*reinterpret_cast<const long*>(data));
     XFree(data);
@@ -245,8 +245,8 @@ std::vector<std::string> Desktop::NetWmState(Window w) const {
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<std::string> names;
-  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
-                         &n, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &after, &data) == Success &&
       data) {
     const auto* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < n; ++i) {
@@ -269,8 +269,8 @@ std::vector<Window> Desktop::ViewablePopups() const {
 }
 
 Capture Desktop::Grab(Rect area) const {
-  XImage* image = XGetImage(dpy_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(dpy_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
   if (!image) throw std::runtime_error("XGetImage failed");
   std::vector<std::uint32_t> pixels;
   pixels.reserve(std::size_t(area.width) * std::size_t(area.height));

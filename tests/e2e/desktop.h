@@ -6,13 +6,13 @@
 // Tests run under tests/e2e/with_desktop.sh, which provides DISPLAY.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 struct _XDisplay;

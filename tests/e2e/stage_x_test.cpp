@@ -31,7 +31,7 @@ int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
 
 struct Placement {
   const char* role;
-  int pose;  // -1: no pose, a plain rectangle
+  int pose;              // -1: no pose, a plain rectangle
   double width, height;  // twips
   double left, top;      // twips
   bool visible;
@@ -155,12 +155,22 @@ TEST_F(StageOnBottomPanelDesktop, RingOverlapsThePanelByOneRowAndWrestlersLeaveF
   EXPECT_EQ(bear.x, desk.Screen().width / 2 - 4) << "60 twips left of the centre";
 }
 
+// The bounding shape is the outline record itself. Input is clipped to the
+// bounding shape by the server, so the input shape only has to leave every
+// outline pixel clickable.
 TEST_F(StageOnBottomPanelDesktop, SpriteWindowsAreShapedToTheirOutlines) {
   for (const auto& [p, w] : windows) {
     if (p.pose < 0) continue;
     const auto outline = OutlineRects(p.pose);
     EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding), outline) << p.role << " bounding shape";
-    EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Input), outline) << p.role << " input shape";
+    const auto input = desk.ShapeRectangles(w, e2e::ShapeKind::Input);
+    for (const Rect& r : outline) {
+      for (int y = r.y; y < r.bottom(); ++y) {
+        for (int x = r.x; x < r.right(); ++x) {
+          ASSERT_TRUE(InRects(input, x, y)) << p.role << " takes no input at outline pixel " << x << ',' << y;
+        }
+      }
+    }
   }
 }
 
@@ -216,7 +226,8 @@ TEST_F(StageOnBottomPanelDesktop, DesktopShowsThroughOutsideTheOutlinesAndThePic
         const int covers = coveredBy(x, y);
         const bool inside = InRects(s.outline, x - s.rect.x, y - s.rect.y);
         if (!inside && covers == 0) {
-          ASSERT_EQ(Hex(screen.At(x, y)), Hex(kDesktopColour)) << "at " << x << ',' << y << " outside the outline of " << s.rect;
+          ASSERT_EQ(Hex(screen.At(x, y)), Hex(kDesktopColour))
+              << "at " << x << ',' << y << " outside the outline of " << s.rect;
           ++desktopPixels;
         } else if (inside && covers == 1) {
           ASSERT_EQ(Hex(screen.At(x, y)), Hex(s.picture.At(x - s.rect.x, y - s.rect.y)))
