@@ -13,10 +13,13 @@ endforeach()
 list(APPEND ASSET_FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/icon.bmp)
 
 set(ASSET_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/assets_data.cpp)
+# The list goes to the script joined with "|": a ";" would split the command.
+string(REPLACE ";" "|" ASSET_FILES_ARG "${ASSET_FILES}")
 add_custom_command(
   OUTPUT ${ASSET_CPP}
-  COMMAND ${CMAKE_COMMAND} -DOUT=${ASSET_CPP} "-DFILES=${ASSET_FILES}"
+  COMMAND ${CMAKE_COMMAND} -DOUT=${ASSET_CPP} -DFILES=${ASSET_FILES_ARG}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+  VERBATIM
   DEPENDS ${ASSET_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFiles.cmake
   COMMENT "Embedding pose pictures and icon")
 add_library(assets STATIC ${ASSET_CPP} src/assets/assets.cpp)

@@ -1,8 +1,9 @@
-# cmake -DOUT=file.cpp -DFILES=a;b;c -P EmbedFiles.cmake
+# cmake -DOUT=file.cpp -DFILES=a|b|c -P EmbedFiles.cmake
 # Writes one unsigned char array per file, kEmbedded0, kEmbedded1, ..., and
 # a table of (pointer, size) in the order given.
 set(body "// Generated from the files in assets/; do not edit.\n#include <cstddef>\n\nnamespace assets::detail {\n")
 set(table "")
+string(REPLACE "|" ";" FILES "${FILES}")
 set(i 0)
 foreach(f IN LISTS FILES)
   file(READ ${f} hex HEX)

@@ -28,7 +28,8 @@ constexpr Size kPoseSizes[kPoseCount] = {
 
 bool ValidPose(int pose) { return pose >= 0 && pose < kPoseCount; }
 
-[[noreturn]] void Fail(const PoseContext& c, const char* text) {
+// Reports the failure; the program ends when the box is closed.
+void Fail(const PoseContext& c, const char* text) {
   c.p.MsgBox(text, c.appTitle);
   c.p.End();
 }
@@ -50,12 +51,18 @@ void RGN_SetSize(int pose, plat::Form& window) {
 void RGN_SetShape(const PoseContext& c, int pose, plat::Form& window) {
   // Only records 0 to 12 hold outlines; anything else is the region data
   // that cannot be read.
-  if (pose < 0 || pose >= kOutlineRecords - 1) Fail(c, kRegionDataFailed);
+  if (pose < 0 || pose >= kOutlineRecords - 1) {
+    Fail(c, kRegionDataFailed);
+    return;
+  }
   const plat::XFORM identity{1, 0, 0, 1, 0, 0};
   const RgnOutline& record = RgnOutlines[pose];
   const std::uint32_t length = record.rdh.dwSize + record.rdh.nRgnSize;
   const plat::HRGN rgn = c.p.ExtCreateRegion(&identity, length, &record);
-  if (rgn == 0) Fail(c, kRegionDataFailed);
+  if (rgn == 0) {
+    Fail(c, kRegionDataFailed);
+    return;
+  }
   if (c.p.SetWindowRgn(window.hwnd(), rgn, true) == 0) {
     // The hand-over failed: the region is still ours.
     c.p.DeleteObject(rgn);

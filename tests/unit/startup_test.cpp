@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Layout{"Small_PanelBelow", MakeScreen(1024, 768, 30)},
                       Layout{"Wide_NoPanel", MakeScreen(1920, 1080, 0)},
                       Layout{"Dense_12TwipsPerPixel", MakeScreen(1600, 900, 40, 12)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StartupPlacement, PanelAtTheTopLeavesTheStageOnTheScreensBottomEdge) {
   sim::SimPlatform sim(MakeScreen(1024, 768, -30));
