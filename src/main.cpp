@@ -1,0 +1,36 @@
+// The program: the Qt platform under the game.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include "assets/assets.h"
+#include "platform/bmp.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/x11.h"
+#include "stage/game.h"
+#include "stage/stage.h"
+
+int main(int argc, char** argv) {
+  // Qt would abort without a display; say why instead. Wayland sessions run
+  // the program through XWayland, so an X display is all it needs.
+  if (!plat::x11::CanOpenDisplay()) {
+    std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(stage::kAppTitle));
+  const auto icon = assets::IconBmp();
+  if (auto bitmap = plat::DecodeBmp(icon.data(), icon.size()))
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(plat::qt::ToImage(*bitmap))));
+
+  plat::qt::QtPlatform platform;
+  stage::Game g(platform);
+  stage::CreateForms(g);
+  stage::FrmBase_Load(g);
+  return app.exec();
+}

@@ -1,0 +1,405 @@
+#include "platform/qt/qt_forms.h"
+
+#include <cmath>
+#include <functional>
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/x11.h"
+
+namespace plat::qt {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// vbLeftButton, vbRightButton, vbMiddleButton; 0 for any other button.
+int VbButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return vbLeftButton;
+    case Qt::RightButton: return vbRightButton;
+    case Qt::MiddleButton: return vbMiddleButton;
+    default: return 0;
+  }
+}
+
+void SetBackground(QWidget* w, COLORREF color) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, ToQColor(color));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+void DrawPicture(QPainter& p, const PicturePtr& picture) {
+  if (!picture) return;
+  // One picture pixel per logical pixel; at a device pixel ratio above 1 the
+  // pixels grow as blocks, like the window's mask.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawPixmap(0, 0, static_cast<const QtPicture&>(*picture).pixmap);
+}
+
+}  // namespace
+
+// The top-level window. owner is the form while it is loaded; events that
+// reach the widget after the unload (it is deleted later) go nowhere.
+class FormWidget final : public QWidget {
+ public:
+  FormWidget(QtForm* form, Qt::WindowFlags flags) : QWidget(nullptr, flags), owner(form) {}
+
+  QtForm* owner;
+  QColor back;
+  PicturePtr picture;
+  struct Segment {
+    QLine line;
+    QColor color;
+    int width;
+  };
+  std::vector<Segment> lines;
+  QPushButton* defaultButton = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), back);
+    DrawPicture(p, picture);
+    for (const Segment& s : lines) {
+      p.setPen(QPen(s.color, s.width, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(s.line);
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const int button = VbButton(e->button());
+    if (owner != nullptr && button != 0 && owner->MouseDown) owner->MouseDown(button);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && defaultButton != nullptr && defaultButton->isEnabled()) {
+      defaultButton->click();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The close box only asks; the game decides whether to unload.
+    e->ignore();
+    if (owner != nullptr && owner->QueryClose) owner->QueryClose();
+  }
+};
+
+class LabelWidget final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void(int)> pressed;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (const int button = VbButton(e->button()); button != 0 && pressed) pressed(button);
+  }
+};
+
+class ImageWidget final : public QWidget {
+ public:
+  ImageWidget(QWidget* parent, PicturePtr p) : QWidget(parent), picture(std::move(p)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  PicturePtr picture;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    DrawPicture(p, picture);
+  }
+};
+
+// Controls act only while their form is loaded.
+class QtLabel final : public Label {
+ public:
+  QtLabel(const QtForm& form, LabelWidget* w) : form_(form), w_(w) {}
+  void SetCaption(const std::string& text) override {
+    if (form_.Loaded()) w_->setText(Q(text));
+  }
+  std::string Caption() const override { return form_.Loaded() ? w_->text().toStdString() : std::string(); }
+  void SetVisible(bool visible) override {
+    if (form_.Loaded()) w_->setVisible(visible);
+  }
+  bool Visible() const override { return form_.Loaded() && !w_->isHidden(); }
+
+ private:
+  const QtForm& form_;
+  LabelWidget* w_;
+};
+
+class QtPictureBox final : public PictureBox {
+ public:
+  QtPictureBox(const QtForm& form, QFrame* w, double width) : form_(form), w_(w), width_(width) {}
+  void SetWidth(double twips) override {
+    if (!form_.Loaded()) return;
+    width_ = twips;
+    w_->resize(std::max(form_.PxX(twips), 0), w_->height());
+  }
+  double Width() const override { return form_.Loaded() ? width_ : 0; }
+
+ private:
+  const QtForm& form_;
+  QFrame* w_;
+  double width_;
+};
+
+class QtButton final : public CommandButton {};
+
+class QtTimer final : public Timer {
+ public:
+  QtTimer(const QtForm& form, QTimer* t) : form_(form), t_(t) {
+    if (t_ == nullptr) return;
+    QObject::connect(t_, &QTimer::timeout, t_, [this] {
+      if (Tick) Tick();
+    });
+  }
+  void SetEnabled(bool enabled) override {
+    if (!form_.Loaded()) return;
+    if (!enabled) {
+      t_->stop();
+    } else if (!t_->isActive()) {  // enabling an enabled timer does not restart it
+      t_->start();
+    }
+  }
+  bool Enabled() const override { return form_.Loaded() && t_->isActive(); }
+  int Interval() const override { return form_.Loaded() ? t_->interval() : 0; }
+  void Stop() {
+    if (t_ != nullptr) t_->stop();
+  }
+
+ private:
+  const QtForm& form_;
+  QTimer* t_;
+};
+
+QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
+    : platform_(platform), width_(spec.width), height_(spec.height) {
+  const bool dialog = spec.border == Border::FixedDialog;
+  const Qt::WindowFlags flags =
+      dialog ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+             : Qt::Window | Qt::FramelessWindowHint;
+  widget_ = new FormWidget(this, flags);
+  widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+  widget_->setWindowTitle(Q(spec.caption));
+  widget_->back = ToQColor(spec.backColor);
+  if (spec.icon)
+    widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
+  fixedSize_ = dialog;
+  ApplySize();
+  widget_->move(0, 0);
+  hwnd_ = HWND(widget_->winId());
+  x11::SetIdentity(hwnd_, spec.name, "dosukoi");
+  platform_.FormLoaded(hwnd_, this);
+}
+
+QtForm::~QtForm() { Unload(); }
+
+int QtForm::PxX(double twips) const { return int(std::lround(twips / platform_.Screen().twipsPerPixelX)); }
+int QtForm::PxY(double twips) const { return int(std::lround(twips / platform_.Screen().twipsPerPixelY)); }
+
+void QtForm::ApplySize() {
+  const QSize size(std::max(PxX(width_), 1), std::max(PxY(height_), 1));
+  if (fixedSize_) {
+    widget_->setFixedSize(size);
+  } else {
+    widget_->resize(size);
+  }
+}
+
+void QtForm::Move(double left, double top) {
+  if (!Loaded()) return;
+  left_ = left;
+  top_ = top;
+  widget_->move(PxX(left), PxY(top));
+}
+
+void QtForm::SetWidth(double twips) {
+  if (!Loaded()) return;
+  width_ = twips;
+  ApplySize();
+}
+
+void QtForm::SetHeight(double twips) {
+  if (!Loaded()) return;
+  height_ = twips;
+  ApplySize();
+}
+
+void QtForm::Show() {
+  if (!Loaded() || widget_->isVisible()) return;
+  // The window manager drops _NET_WM_STATE when a window is withdrawn, so it
+  // is written before every map.
+  x11::SetSkipTaskbarBeforeMap(hwnd_);
+  widget_->show();
+  x11::RequestSkipTaskbar(hwnd_);
+}
+
+void QtForm::Hide() {
+  if (Loaded()) widget_->hide();
+}
+
+bool QtForm::Visible() const { return Loaded() && widget_->isVisible(); }
+
+void QtForm::Activate() {
+  if (!Loaded()) return;
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+void QtForm::ShowModal() {
+  if (!Loaded()) return;
+  widget_->hide();  // modality only changes while hidden
+  widget_->setWindowModality(Qt::ApplicationModal);
+  Show();
+  widget_->activateWindow();
+}
+
+void QtForm::Unload() {
+  if (!Loaded()) return;
+  for (auto& t : timers_) t->Stop();
+  widget_->owner = nullptr;
+  widget_->hide();
+  // Unload may run inside one of this widget's own event handlers.
+  widget_->deleteLater();
+  widget_ = nullptr;
+  platform_.FormUnloaded(hwnd_);
+  hwnd_ = 0;
+}
+
+bool QtForm::SetMask(const Region* region) {
+  if (!Loaded()) return false;
+  if (region == nullptr) {
+    widget_->clearMask();
+    return true;
+  }
+  QRegion mask;
+  if (region->Empty()) {
+    // Qt takes an empty mask for "no mask"; a pixel outside the window
+    // shows nothing and keeps the window shaped.
+    mask = QRegion(-1, -1, 1, 1);
+  } else {
+    std::vector<QRect> rects;
+    rects.reserve(region->Rects().size());
+    for (const RECT& r : region->Rects()) rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    mask.setRects(rects.data(), int(rects.size()));
+  }
+  widget_->setMask(mask);
+  return true;
+}
+
+void QtForm::SetPicture(PicturePtr picture) {
+  if (!Loaded()) return;
+  widget_->picture = std::move(picture);
+  widget_->update();
+}
+
+void QtForm::SetBackColor(COLORREF color) {
+  if (!Loaded()) return;
+  widget_->back = ToQColor(color);
+  widget_->update();
+}
+
+// On an unloaded form the Add calls hand out controls that do nothing.
+Label* QtForm::AddLabel(const LabelSpec& spec) {
+  if (!Loaded()) return labels_.emplace_back(std::make_unique<QtLabel>(*this, nullptr)).get();
+  auto* w = new LabelWidget(Q(spec.caption), widget_);
+  w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
+  QFont font(Q(spec.font.name));
+  font.setPointSizeF(spec.font.points);
+  font.setBold(spec.font.bold);
+  w->setFont(font);
+  w->setTextFormat(Qt::PlainText);
+  w->setWordWrap(true);
+  w->setMargin(0);
+  const Qt::Alignment h = spec.align == Align::Center  ? Qt::AlignHCenter
+                          : spec.align == Align::Right ? Qt::AlignRight
+                                                       : Qt::AlignLeft;
+  w->setAlignment(h | Qt::AlignTop);
+  if (spec.border) {
+    w->setFrameStyle(QFrame::Box | QFrame::Plain);
+    w->setLineWidth(1);
+  }
+  if (spec.transparent) {
+    w->setAutoFillBackground(false);
+  } else {
+    SetBackground(w, spec.backColor);
+  }
+  w->show();
+  labels_.push_back(std::make_unique<QtLabel>(*this, w));
+  Label* label = labels_.back().get();
+  FormWidget* form = widget_;
+  w->pressed = [form, label](int button) {
+    if (form->owner != nullptr && label->MouseDown) label->MouseDown(button);
+  };
+  return label;
+}
+
+PictureBox* QtForm::AddPictureBox(const PictureBoxSpec& spec) {
+  if (!Loaded()) return pictureBoxes_.emplace_back(std::make_unique<QtPictureBox>(*this, nullptr, 0)).get();
+  auto* w = new QFrame(widget_);
+  w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
+  if (spec.border) w->setFrameStyle(QFrame::Box | QFrame::Plain);
+  SetBackground(w, spec.backColor);
+  // Clicks on the picture box belong to the form, as for a graphic control.
+  w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  w->show();
+  pictureBoxes_.push_back(std::make_unique<QtPictureBox>(*this, w, spec.width));
+  return pictureBoxes_.back().get();
+}
+
+CommandButton* QtForm::AddButton(const ButtonSpec& spec) {
+  if (!Loaded()) return buttons_.emplace_back(std::make_unique<QtButton>()).get();
+  auto* w = new QPushButton(Q(spec.caption), widget_);
+  w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
+  w->show();
+  buttons_.push_back(std::make_unique<QtButton>());
+  CommandButton* button = buttons_.back().get();
+  FormWidget* form = widget_;
+  QObject::connect(w, &QPushButton::clicked, w, [form, button] {
+    if (form->owner != nullptr && button->Click) button->Click();
+  });
+  if (spec.isDefault) {
+    w->setDefault(true);
+    w->setFocus();
+    widget_->defaultButton = w;
+  }
+  return button;
+}
+
+void QtForm::AddImage(const ImageSpec& spec) {
+  if (!Loaded()) return;
+  auto* w = new ImageWidget(widget_, spec.picture);
+  w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
+  w->show();
+}
+
+void QtForm::AddLine(const LineSpec& spec) {
+  if (!Loaded()) return;
+  widget_->lines.push_back({QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color),
+                            std::max(spec.widthPx, 1)});
+  widget_->update();
+}
+
+Timer* QtForm::AddTimer(const std::string& name, int intervalMs) {
+  if (!Loaded()) return timers_.emplace_back(std::make_unique<QtTimer>(*this, nullptr)).get();
+  auto* t = new QTimer(widget_);
+  t->setObjectName(Q(name));
+  t->setTimerType(Qt::PreciseTimer);
+  t->setInterval(intervalMs);
+  timers_.push_back(std::make_unique<QtTimer>(*this, t));
+  return timers_.back().get();
+}
+
+}  // namespace plat::qt

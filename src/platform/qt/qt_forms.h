@@ -1,0 +1,83 @@
+// The forms of the Qt platform: one top-level QWidget per form, its child
+// controls and its timers.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QPixmap>
+#include <QRegion>
+
+#include "platform/platform.h"
+#include "platform/region.h"
+
+namespace plat::qt {
+
+class QtPlatform;
+class FormWidget;
+class QtLabel;
+class QtPictureBox;
+class QtButton;
+class QtTimer;
+
+struct QtPicture final : Picture {
+  explicit QtPicture(QPixmap p) : pixmap(std::move(p)) {}
+  int WidthPx() const override { return pixmap.width(); }
+  int HeightPx() const override { return pixmap.height(); }
+  QPixmap pixmap;
+};
+
+class QtForm final : public Form {
+ public:
+  QtForm(QtPlatform& platform, const FormSpec& spec);
+  ~QtForm() override;
+
+  HWND hwnd() const override { return hwnd_; }
+  void Move(double left, double top) override;
+  void SetWidth(double twips) override;
+  void SetHeight(double twips) override;
+  double Left() const override { return Loaded() ? left_ : 0; }
+  double Top() const override { return Loaded() ? top_ : 0; }
+  double Width() const override { return Loaded() ? width_ : 0; }
+  double Height() const override { return Loaded() ? height_ : 0; }
+
+  void Show() override;
+  void Hide() override;
+  bool Visible() const override;
+  void Activate() override;
+  void ShowModal() override;
+  void Unload() override;
+  bool Loaded() const override { return widget_ != nullptr; }
+
+  void SetPicture(PicturePtr picture) override;
+  void SetBackColor(COLORREF color) override;
+
+  Label* AddLabel(const LabelSpec& spec) override;
+  PictureBox* AddPictureBox(const PictureBoxSpec& spec) override;
+  CommandButton* AddButton(const ButtonSpec& spec) override;
+  void AddImage(const ImageSpec& spec) override;
+  void AddLine(const LineSpec& spec) override;
+  Timer* AddTimer(const std::string& name, int intervalMs) override;
+
+  // The window's shape in logical pixels; false when the form is unloaded.
+  bool SetMask(const Region* region);
+
+  // Twips to logical pixels, to the nearest pixel.
+  int PxX(double twips) const;
+  int PxY(double twips) const;
+
+ private:
+  void ApplySize();
+
+  QtPlatform& platform_;
+  FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
+  HWND hwnd_ = 0;
+  bool fixedSize_ = false;
+  double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::vector<std::unique_ptr<QtLabel>> labels_;
+  std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;
+  std::vector<std::unique_ptr<QtButton>> buttons_;
+  std::vector<std::unique_ptr<QtTimer>> timers_;
+};
+
+}  // namespace plat::qt

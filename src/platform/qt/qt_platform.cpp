@@ -1,0 +1,142 @@
+#include "platform/qt/qt_platform.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <QApplication>
+#include <QCursor>
+#include <QFont>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "platform/qt/qt_forms.h"
+#include "platform/qt/x11.h"
+
+namespace plat::qt {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.caption == "-") {
+      menu->addSeparator();
+    } else if (!item.submenu.empty()) {
+      AddItems(menu->addMenu(Q(item.caption)), item.submenu);
+    } else {
+      QAction* action = menu->addAction(Q(item.caption));
+      action->setObjectName(Q(item.name));
+      // Queued: the choice runs from the loop once the menu has closed.
+      QObject::connect(action, &QAction::triggered, qApp, [click = item.Click] {
+        if (click) click();
+      }, Qt::QueuedConnection);
+    }
+  }
+}
+
+}  // namespace
+
+QImage ToImage(const Bitmap& bitmap) {
+  QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
+  for (int y = 0; y < bitmap.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < bitmap.width; ++x) line[x] = 0xff000000u | bitmap.At(x, y);
+  }
+  return image;
+}
+
+QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()) {
+  // The faces the forms name, as this desktop has them.
+  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+  // Only End() ends the program; hiding or closing windows never does.
+  QApplication::setQuitOnLastWindowClosed(false);
+  Randomize();
+}
+
+QtPlatform::~QtPlatform() = default;
+
+bool QtPlatform::ApplyWindowShape(HWND hwnd, const Region* region, bool) {
+  auto it = forms_.find(hwnd);
+  if (it == forms_.end() || !hasShape_ || refuseShapes_) return false;
+  return it->second->SetMask(region);
+}
+
+void QtPlatform::FormUnloaded(HWND hwnd) {
+  forms_.erase(hwnd);
+  ReleaseWindow(hwnd);
+}
+
+bool QtPlatform::GetCursorPos(POINT* pt) {
+  if (pt == nullptr) return false;
+  const QPoint p = QCursor::pos();
+  *pt = POINT{p.x(), p.y()};
+  return true;
+}
+
+ScreenInfo QtPlatform::Screen() {
+  ScreenInfo info{};
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return info;
+  info.screenPx = ToRect(screen->geometry());
+  info.workAreaPx = ToRect(screen->availableGeometry());
+  info.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
+  info.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+  return info;
+}
+
+void QtPlatform::Sleep(int ms) {
+  // What the handler changed before sleeping must show while it sleeps.
+  x11::Sync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void QtPlatform::DoEvents() {
+  QCoreApplication::processEvents();
+  x11::Sync();
+}
+
+void QtPlatform::Randomize() {
+  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+double QtPlatform::Rnd() {
+  // 53 random bits: exactly uniform on [0, 1), never 1.
+  return double(rng_() >> 11) * 0x1.0p-53;
+}
+
+std::unique_ptr<Form> QtPlatform::CreateForm(const FormSpec& spec) { return std::make_unique<QtForm>(*this, spec); }
+
+PicturePtr QtPlatform::LoadPicture(const Bitmap& bitmap) {
+  return std::make_shared<QtPicture>(QPixmap::fromImage(ToImage(bitmap)));
+}
+
+void QtPlatform::PopupMenu(const std::vector<MenuItem>& items) {
+  auto* menu = new QMenu;
+  AddItems(menu, items);
+  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  menu->popup(QCursor::pos());
+}
+
+void QtPlatform::MsgBox(const std::string& text, const std::string& title) {
+  QMessageBox box;
+  box.setIcon(QMessageBox::NoIcon);
+  box.setWindowTitle(Q(title));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Q(text));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void QtPlatform::End() {
+  x11::Sync();
+  std::_Exit(0);
+}
+
+}  // namespace plat::qt

@@ -1,0 +1,65 @@
+// The real desktop through Qt 6 Widgets on X11 (xcb). Needs a QApplication.
+//
+//   forms        top-level QWidgets: frameless, or a fixed dialog; never in the
+//                taskbar or pager; shown without taking the focus
+//   geometry     twips <-> logical pixels at 1440 / logical DPI, to the nearest
+//                pixel; reads give back the twips last set
+//   regions      QWidget::setMask, i.e. the X Shape extension
+//   pictures     QPixmap, painted unscaled and unsmoothed at the corner
+//   time         Sleep blocks after pushing every request to the X server;
+//                DoEvents runs Qt's pending events; QTimer for the timers
+//   menus        QMenu::popup, no nested loop; the choice runs from the loop
+//   end          std::_Exit, no clean-up
+#pragma once
+
+#include <map>
+#include <random>
+
+#include <QImage>
+
+#include "platform/platform_base.h"
+
+namespace plat::qt {
+
+class QtForm;
+
+// The bitmap as an image of the same pixels.
+QImage ToImage(const Bitmap& bitmap);
+
+class QtPlatform : public PlatformBase {
+ public:
+  QtPlatform();
+  ~QtPlatform() override;
+  QtPlatform(const QtPlatform&) = delete;
+  QtPlatform& operator=(const QtPlatform&) = delete;
+
+  bool GetCursorPos(POINT* pt) override;
+  ScreenInfo Screen() override;
+  void Sleep(int ms) override;
+  void DoEvents() override;
+  void Randomize() override;
+  double Rnd() override;
+  std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
+  PicturePtr LoadPicture(const Bitmap& bitmap) override;
+  void PopupMenu(const std::vector<MenuItem>& items) override;
+  void MsgBox(const std::string& text, const std::string& title) override;
+  [[noreturn]] void End() override;
+
+  // Behaves as on a server without the Shape extension (for tests).
+  void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
+
+ protected:
+  bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
+
+ private:
+  friend class QtForm;
+  void FormLoaded(HWND hwnd, QtForm* form) { forms_[hwnd] = form; }
+  void FormUnloaded(HWND hwnd);
+
+  std::map<HWND, QtForm*> forms_;
+  bool hasShape_ = false;
+  bool refuseShapes_ = false;
+  std::mt19937_64 rng_;
+};
+
+}  // namespace plat::qt
