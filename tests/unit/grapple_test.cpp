@@ -181,7 +181,6 @@ struct ShortCase {
   double finishRoll;  // for the bear's finish
   int draws;
   const char* winnerText;
-  double landingTopOffset;  // pixels below nGroundTop, for the throws
 };
 
 class FinishingTick : public Grapple, public ::testing::WithParamInterface<ShortCase> {};
@@ -215,16 +214,17 @@ TEST_P(FinishingTick, MakesNoShoveNoBearRollNoExchangeAndNoRingOutTest) {
   EXPECT_EQ(g.sgLastDir, dir) << "the detector ran";
   for (const auto& m : Of(seen.moves, "frmPlayer"))
     EXPECT_FALSE(m.state.left == boyLeft && m.state.top == g.nGroundTop - 2 * kTpp) << "the boy hopped";
-  // A ring-out would land the loser six pixels below the ground line.
+  // The finish lands the loser on the ground line; a ring-out would land
+  // him six pixels below it.
   ASSERT_FALSE(seen.moves.empty());
-  EXPECT_EQ(seen.moves.back().state.top, g.nGroundTop + c.landingTopOffset * kTpp);
+  EXPECT_EQ(seen.moves.back().state.top, g.nGroundTop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, FinishingTick,
-                         ::testing::Values(ShortCase{"BoyThrows", 3, 0, -200, 0, 0, kBoyWins, 0},
-                                           ShortCase{"BoySlapsDown", 3, 0, 200, 0, 0, kBoyWins, 0},
-                                           ShortCase{"BearThrows", 0, 5, 0, 0.34, 1, kBearWins, 0},
-                                           ShortCase{"BearSlapsDown", 0, 5, 0, 0.67, 1, kBearWins, 0}),
+                         ::testing::Values(ShortCase{"BoyThrows", 3, 0, -200, 0, 0, kBoyWins},
+                                           ShortCase{"BoySlapsDown", 3, 0, 200, 0, 0, kBoyWins},
+                                           ShortCase{"BearThrows", 0, 5, 0, 0.34, 1, kBearWins},
+                                           ShortCase{"BearSlapsDown", 0, 5, 0, 0.67, 1, kBearWins}),
                          ByName());
 
 // --- the exchange and the gauge --------------------------------------------------
