@@ -651,15 +651,19 @@ int Match(const Options& o) {
     return press;
   };
 
-  // The driver: one flip of the pointer between every two ticks. A tick
-  // shows itself by the first hop in it; the flip comes 100 ms later, well
-  // before the next sample. Without a visible tick it flips every 200 ms.
+  // The driver: one flip of the pointer between every two samples. A tick
+  // shows itself by its first hop; the flip comes 100 ms later, well before
+  // the next sample. A tick with two hops runs past the next tick, which is
+  // then lost, so the spare flip waits for the one after. Without a visible
+  // tick it flips every 200 ms.
   bool driving = false;
-  int side = 0;
-  double lastMarker = -1e9, flipAt = 1e18;
+  int side = 0, hopsInTick = 0;
+  double lastMarker = 0, lastFlip = 0;
+  bool markerFlipped = true;
   auto flip = [&] {
     side ^= 1;
     pointer.MoveTo(kWaggleX[side], kFlickY[side]);
+    lastFlip = NowMs();
   };
   std::map<Window, int> lastY;
   obs.onEvent = [&](const Event& e) {
@@ -667,16 +671,34 @@ int Match(const Options& o) {
     const auto prev = lastY.find(e.w);
     const bool hopUp = prev != lastY.end() && e.y == prev->second - 2;
     lastY[e.w] = e.y;
-    if (driving && hopUp && e.t - lastMarker > 150) {
+    if (!driving || !hopUp) return;
+    if (e.t - lastMarker > 150) {
       lastMarker = e.t;
-      flipAt = e.t + 100;
+      hopsInTick = 1;
+      markerFlipped = false;
+    } else {
+      ++hopsInTick;
     }
   };
+  auto startDriving = [&](double t) {
+    driving = true;
+    lastMarker = t;  // as if a tick had just come: the first is due 200 ms on
+    hopsInTick = 1;
+    markerFlipped = false;
+  };
   auto drive = [&] {
-    if (driving && NowMs() >= flipAt) {
-      flip();
-      flipAt = NowMs() + 200;
+    if (!driving) return;
+    const double now = NowMs();
+    if (!markerFlipped) {
+      if (now >= lastMarker + 100) {
+        flip();
+        markerFlipped = true;
+      }
+      return;
     }
+    double next = lastMarker + (hopsInTick >= 2 ? 500 : 300);
+    while (next <= lastFlip) next += 200;
+    if (now >= next) flip();
   };
 
   std::vector<Bout> bouts;
@@ -693,14 +715,13 @@ int Match(const Options& o) {
       Bout bout;
       bout.match = match;
       bout.index = b;
-      bout.driven = !(match == 0 && b == 0);
+      bout.driven = !(match == 0 && b < 2);
       std::tie(bout.click, bout.clickCost) = clickMbox();
       if (!WaitFor(obs, pid, [&] { return obs.Viewable("frmCom") && obs.Viewable("frmPlayer") && !obs.Viewable("FrmDisp"); }, 10000))
         Die("the bout did not start");
       bout.play = NowMs();
       bout.atPlay = ReadUsage(pid);
-      driving = bout.driven;
-      flipAt = driving ? NowMs() + 100 : 1e18;
+      if (bout.driven) startDriving(bout.play);
       if (!WaitFor(obs, pid, [&] { return !obs.Viewable("FrmMbox"); }, 120000, drive)) Die("the wrestlers never met");
       bout.contact = NowMs();
       if (!WaitFor(obs, pid, [&] { return obs.Viewable("FrmMbox"); }, 120000, drive)) Die("the bout did not end");
@@ -757,8 +778,8 @@ int Match(const Options& o) {
   }
   if (sweepMatch >= 0) Rate("celebration", cel0, cel1);
 
-  // Timer periods: successive ticks, each seen by its first hop, in the bout
-  // with the pointer still (its ticks have at most the bear's one hop).
+  // Timer periods: successive ticks, each seen by its first hop, in the bouts
+  // with the pointer still (their ticks have at most the bear's one hop).
   std::vector<double> approach, grapple, drivenPeriods, hops, startSeq, pause1, pause2, flight;
   for (const Bout& b : bouts) {
     std::vector<double> marks;
@@ -771,9 +792,12 @@ int Match(const Options& o) {
     std::vector<double> ticks;
     for (double m : marks)
       if (ticks.empty() || m - ticks.back() > 150) ticks.push_back(m);
+    // A gap of n periods (ticks without a hop lie between) counts as n.
     for (std::size_t i = 1; i < ticks.size(); ++i) {
-      const double dt = ticks[i] - ticks[i - 1];
-      if (dt > 300) continue;  // a tick without a hop lies between
+      const double gap = ticks[i] - ticks[i - 1];
+      const double n = std::round(gap / 200);
+      if (n < 1 || n > 3) continue;
+      const double dt = gap / n;
       const bool sameApproach = ticks[i] < b.contact && ticks[i - 1] < b.contact;
       const bool sameGrapple = ticks[i - 1] > b.contact;
       if (!b.driven && sameApproach) approach.push_back(dt);
