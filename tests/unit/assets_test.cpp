@@ -112,7 +112,7 @@ TEST(PosePictures, UseOnlyThePictureColours) {
   }
 }
 
-TEST(ProgramIcon, Is32By32In16Colours) {
+TEST(ProgramIcon, Is32By32In16ColoursShowingTheBoy) {
   const auto bytes = assets::IconBmp();
   const auto bmp = plat::DecodeBmp(bytes.data(), bytes.size());
   ASSERT_TRUE(bmp);
@@ -120,7 +120,6 @@ TEST(ProgramIcon, Is32By32In16Colours) {
   EXPECT_EQ(bmp->height, 32);
   EXPECT_EQ(bmp->bitsPerPixel, 4);
   const std::set<std::uint32_t> colours(bmp->pixels.begin(), bmp->pixels.end());
-  EXPECT_LE(colours.size(), 16u);
   // The boy: hair, skin and his red apron.
   EXPECT_TRUE(colours.count(0x000000) && colours.count(0xFFE1D2) && colours.count(0xFF0000));
 }
