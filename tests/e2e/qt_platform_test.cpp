@@ -1,0 +1,656 @@
+// The Qt platform on a real X server: what the game asks of a window is what
+// the server and the window manager end up holding. Runs in-process under
+// tests/e2e/with_desktop.sh (Xvfb, openbox, a tint2 panel).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QRawFont>
+#include <QWidget>
+
+#include "desktop.h"
+#include "platform/qt/qt_platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Rect;
+using plat::HRGN;
+using plat::HWND;
+using plat::RGB;
+
+// Xlib's macros clash with GoogleTest: its few direct uses are at the end.
+void WarpPointer(const e2e::Desktop& d, int x, int y);
+HWND FocusedWindow(const e2e::Desktop& d);
+void SendDeleteWindow(const e2e::Desktop& d, HWND w);
+std::vector<std::string> AtomList(const e2e::Desktop& d, HWND w, const char* property);
+std::vector<long> CardinalList(const e2e::Desktop& d, HWND w, const char* property);
+bool WindowManagerRunning(const e2e::Desktop& d);
+std::vector<long> MotifHints(const e2e::Desktop& d, HWND w);
+// Every window with a _NET_WM_STRUT_PARTIAL, and its values.
+std::vector<std::vector<long>> PanelStruts(const e2e::Desktop& d);
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "qt_platform_test";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+plat::Bitmap TestBitmap(int w, int h) {
+  plat::Bitmap b{w, h, 24, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.pixels.push_back(std::uint32_t(0x400000 * (x % 4) + 0x3000 * y + 0x10 * x + 0x80));
+  return b;
+}
+
+class QtPlatformTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+  void SetUp() override {
+    p = std::make_unique<plat::qt::QtPlatform>();
+    // Clicks in these tests land on windows the test places; park the
+    // pointer away from all of them.
+    WarpPointer(desk, 1200, 20);
+  }
+  void TearDown() override {
+    forms.clear();
+    p->DoEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(p->LiveRegionCount(), 0);
+    p.reset();
+  }
+
+  double TPPX() { return p->Screen().twipsPerPixelX; }
+  double TPPY() { return p->Screen().twipsPerPixelY; }
+
+  // A form at (x, y), w × h pixels, hidden.
+  plat::Form& Make(const std::string& name, Rect r, plat::COLORREF back = RGB(255, 255, 255),
+                   plat::Border border = plat::Border::None) {
+    plat::FormSpec spec;
+    spec.name = name;
+    spec.caption = name + " caption";
+    spec.border = border;
+    spec.width = r.width * TPPX();
+    spec.height = r.height * TPPY();
+    spec.backColor = back;
+    forms.push_back(p->CreateForm(spec));
+    forms.back()->Move(r.x * TPPX(), r.y * TPPY());
+    return *forms.back();
+  }
+
+  // Runs Qt's events until cond holds (false after the timeout).
+  bool PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout = 3s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      p->DoEvents();
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  // Shown, mapped by the window manager, and painted in its colour at (px, py).
+  void ShowAndWait(plat::Form& f, int px, int py, std::uint32_t rgb) {
+    f.Show();
+    ASSERT_TRUE(PumpUntil([&] { return desk.Viewable(f.hwnd()) && desk.Grab({px, py, 1, 1}).At(px, py) == rgb; }))
+        << "window never showed " << std::hex << rgb << " at " << std::dec << px << "," << py;
+  }
+
+  void PumpFor(std::chrono::milliseconds ms) {
+    PumpUntil([] { return false; }, ms);
+  }
+
+  HRGN RegionOf(const std::vector<plat::RECT>& rects) {
+    HRGN all = p->CreateRectRgn(0, 0, 0, 0);
+    for (const plat::RECT& r : rects) {
+      HRGN one = p->CreateRectRgnIndirect(&r);
+      p->CombineRgn(all, one, all, plat::RGN_OR);
+      p->DeleteObject(one);
+    }
+    return all;
+  }
+
+  // A click at (x, y) with an X button (1 left, 2 middle, 3 right).
+  void ClickAt(int x, int y, int button) {
+    WarpPointer(desk, x, y);
+    desk.Click(button);
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<plat::qt::QtPlatform> p;
+  std::vector<std::unique_ptr<plat::Form>> forms;
+};
+
+std::vector<Rect> ToRects(const plat::Region& r) {
+  std::vector<Rect> out;
+  for (const plat::RECT& x : r.Rects()) out.push_back({x.left, x.top, x.right - x.left, x.bottom - x.top});
+  return out;
+}
+
+TEST_F(QtPlatformTest, WindowShapeOnTheServerIsExactlyTheRegion) {
+  const std::vector<std::vector<plat::RECT>> cases = {
+      {{2, 3, 12, 9}},                                                                   // one rectangle
+      {{1, 1, 5, 5}, {6, 1, 10, 5}, {11, 1, 15, 5}, {16, 1, 20, 5}, {21, 1, 25, 5}},  // the gauge's boxes
+      {{0, 0, 30, 4}, {10, 4, 20, 18}, {0, 18, 40, 20}},                              // bands of different widths
+  };
+  plat::Form& f = Make("ShapeTest", {100, 100, 40, 20});
+  f.Show();
+  for (const auto& rects : cases) {
+    const HRGN rgn = RegionOf(rects);
+    ASSERT_EQ(p->SetWindowRgn(f.hwnd(), rgn, true), 1);
+    p->Sleep(0);
+    const plat::Region* held = p->WindowRegion(f.hwnd());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), ToRects(*held));
+  }
+  const plat::RECT box{0, 0, 40, 20};
+  ASSERT_EQ(p->SetWindowRgn(f.hwnd(), p->CreateEllipticRgnIndirect(&box), true), 1);
+  p->Sleep(0);
+  EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), ToRects(*p->WindowRegion(f.hwnd())));
+  // Each new region released the one before.
+  EXPECT_EQ(p->LiveRegionCount(), 1);
+
+  ASSERT_EQ(p->SetWindowRgn(f.hwnd(), 0, true), 1);
+  p->Sleep(0);
+  EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), (std::vector<Rect>{{0, 0, 40, 20}}));
+  EXPECT_EQ(p->LiveRegionCount(), 0);
+}
+
+TEST_F(QtPlatformTest, EmptyRegionLeavesNoPixelOfTheWindow) {
+  plat::Form& f = Make("EmptyShape", {100, 100, 40, 20});
+  f.Show();
+  ASSERT_EQ(p->SetWindowRgn(f.hwnd(), p->CreateRectRgn(0, 0, 0, 0), true), 1);
+  p->Sleep(0);
+  const Rect window{0, 0, 40, 20};
+  for (const Rect& r : desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding))
+    EXPECT_FALSE(r.x < window.right() && window.x < r.right() && r.y < window.bottom() && window.y < r.bottom()) << r;
+}
+
+TEST_F(QtPlatformTest, DesktopShowsThroughTheShapeAndClicksOutsideGoBeneath) {
+  plat::Form& under = Make("Under", {300, 200, 40, 40}, RGB(0, 0, 255));
+  plat::Form& over = Make("Over", {300, 200, 40, 40}, RGB(255, 0, 0));
+  std::vector<std::string> hits;
+  under.MouseDown = [&](int) { hits.push_back("Under"); };
+  over.MouseDown = [&](int) { hits.push_back("Over"); };
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(under, 330, 220, 0x0000ff));
+  ASSERT_EQ(p->SetWindowRgn(over.hwnd(), RegionOf({{0, 0, 20, 40}}), true), 1);
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(over, 305, 220, 0xff0000));
+  EXPECT_EQ(desk.Grab({330, 220, 1, 1}).At(330, 220), 0x0000ffu);
+
+  // Inside the shape first: a click activates and so raises the window it hits.
+  ClickAt(305, 220, 1);
+  ASSERT_TRUE(PumpUntil([&] { return hits.size() == 1; }));
+  ClickAt(330, 220, 1);
+  ASSERT_TRUE(PumpUntil([&] { return hits.size() == 2; }));
+  EXPECT_EQ(hits, (std::vector<std::string>{"Over", "Under"}));
+}
+
+TEST_F(QtPlatformTest, RefusedShapeLeavesTheRegionWithTheCaller) {
+  plat::Form& f = Make("Refused", {100, 100, 40, 20});
+  f.Show();
+  p->RefuseShapes(true);
+  const HRGN rgn = p->CreateRectRgn(0, 0, 10, 10);
+  EXPECT_EQ(p->SetWindowRgn(f.hwnd(), rgn, true), 0);
+  EXPECT_EQ(p->WindowOwnedRegionCount(), 0);
+  p->Sleep(0);
+  EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), (std::vector<Rect>{{0, 0, 40, 20}}));
+  EXPECT_TRUE(p->DeleteObject(rgn));  // still the caller's
+
+  p->RefuseShapes(false);
+  const HWND gone = f.hwnd();
+  f.Unload();
+  const HRGN other = p->CreateRectRgn(0, 0, 10, 10);
+  EXPECT_EQ(p->SetWindowRgn(gone, other, true), 0);
+  EXPECT_TRUE(p->DeleteObject(other));
+}
+
+TEST_F(QtPlatformTest, UnloadReleasesTheRegionAndLaterCallsDoNothing) {
+  plat::Form& f = Make("Unloaded", {100, 100, 40, 20});
+  plat::Label* label = f.AddLabel({"Label1", "text", 0, 0, 20 * TPPX(), 10 * TPPY(), {"Arial", 9, false}});
+  plat::Timer* timer = f.AddTimer("Timer1", 20);
+  f.Show();
+  const HWND hwnd = f.hwnd();
+  ASSERT_EQ(p->SetWindowRgn(hwnd, p->CreateRectRgn(0, 0, 10, 10), true), 1);
+  f.Unload();
+  EXPECT_EQ(p->WindowOwnedRegionCount(), 0);
+  EXPECT_EQ(p->LiveRegionCount(), 0);
+  EXPECT_EQ(f.hwnd(), 0u);
+  EXPECT_FALSE(f.Loaded());
+  p->Sleep(0);
+  EXPECT_FALSE(desk.Viewable(hwnd));
+
+  f.Move(500, 500);
+  f.Show();
+  label->SetCaption("later");
+  timer->SetEnabled(true);
+  EXPECT_EQ(f.Left(), 0);
+  EXPECT_EQ(f.Width(), 0);
+  EXPECT_FALSE(f.Visible());
+  EXPECT_EQ(label->Caption(), "");
+  EXPECT_FALSE(timer->Enabled());
+  EXPECT_NE(f.AddLabel({}), nullptr);
+}
+
+TEST_F(QtPlatformTest, StageWindowsHaveNoTaskbarOrPagerEntry) {
+  if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
+  plat::Form& stage = Make("StageWindow", {100, 100, 40, 20});
+  plat::Form& dialog = Make("DialogWindow", {300, 100, 120, 60}, RGB(255, 255, 255), plat::Border::FixedDialog);
+  for (plat::Form* f : {&stage, &dialog}) {
+    for (int round = 0; round < 2; ++round) {  // the manager drops the state while a window is hidden
+      f->Show();
+      ASSERT_TRUE(PumpUntil([&] {
+        const auto state = desk.NetWmState(f->hwnd());
+        return desk.Viewable(f->hwnd()) && Contains(state, "_NET_WM_STATE_SKIP_TASKBAR") &&
+               Contains(state, "_NET_WM_STATE_SKIP_PAGER");
+      })) << "round " << round;
+      f->Hide();
+      p->DoEvents();
+    }
+  }
+}
+
+TEST_F(QtPlatformTest, WindowsCarryRoleClassAndCaption) {
+  plat::Form& f = Make("FrmRoleTest", {100, 100, 40, 20});
+  p->Sleep(0);
+  EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_WINDOW_ROLE"), "FrmRoleTest");
+  EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_CLASS"), std::string("dosukoi\0dosukoi\0", 16));
+  EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_NAME"), "FrmRoleTest caption");
+}
+
+TEST_F(QtPlatformTest, BorderlessHasNoFrameAndFixedDialogOnlyCloses) {
+  if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
+  plat::Form& stage = Make("Frameless", {100, 100, 40, 20});
+  plat::Form& dialog = Make("FixedDialog", {300, 300, 120, 60}, RGB(255, 255, 255), plat::Border::FixedDialog);
+  stage.Show();
+  dialog.Show();
+  ASSERT_TRUE(PumpUntil([&] {
+    return CardinalList(desk, stage.hwnd(), "_NET_FRAME_EXTENTS").size() == 4 &&
+           !AtomList(desk, dialog.hwnd(), "_NET_WM_ALLOWED_ACTIONS").empty();
+  }));
+  EXPECT_EQ(CardinalList(desk, stage.hwnd(), "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_GT(CardinalList(desk, dialog.hwnd(), "_NET_FRAME_EXTENTS").at(2), 0);  // a title bar
+  const auto actions = AtomList(desk, dialog.hwnd(), "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_CLOSE"));
+  for (const char* a : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+    EXPECT_FALSE(Contains(actions, a)) << a;
+  // The boxes on the title bar: flags, functions, decorations, ...
+  const auto motif = MotifHints(desk, dialog.hwnd());
+  ASSERT_GE(motif.size(), 3u);
+  constexpr long kTitle = 1 << 3, kMinimize = 1 << 5, kMaximize = 1 << 6, kCloseFunction = 1 << 5;
+  EXPECT_EQ(motif[2] & (kTitle | kMinimize | kMaximize), kTitle);
+  EXPECT_NE(motif[1] & kCloseFunction, 0);
+}
+
+TEST_F(QtPlatformTest, ShowingKeepsTheFocusWhereItIsAndActivateTakesIt) {
+  if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
+  plat::Form& boy = Make("Boy", {100, 100, 40, 40});
+  plat::Form& other = Make("Other", {200, 100, 40, 40});
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(boy, 120, 120, 0xffffff));
+  boy.Activate();
+  ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == boy.hwnd(); }));
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(other, 220, 120, 0xffffff));
+  PumpFor(300ms);
+  EXPECT_EQ(FocusedWindow(desk), boy.hwnd());
+  other.Activate();
+  EXPECT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == other.hwnd(); }));
+}
+
+TEST_F(QtPlatformTest, MovesReachTheServerWhileTheProgramSleeps) {
+  plat::Form& f = Make("Mover", {100, 300, 32, 34});
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 110, 310, 0xffffff));
+  // Like a throw's flight: move, then sleep without pumping.
+  const std::vector<std::pair<int, int>> path = {{101, 296}, {102, 294}, {103, 294}, {104, 296}};
+  std::vector<Rect> seen(path.size());
+  std::thread watcher([&] {
+    e2e::Desktop observer;
+    std::this_thread::sleep_for(60ms);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      seen[i] = observer.Geometry(f.hwnd());
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  for (auto [x, y] : path) {
+    f.Move(x * TPPX(), y * TPPY());
+    p->Sleep(100);
+  }
+  watcher.join();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    EXPECT_EQ(seen[i].x, path[i].first) << "step " << i;
+    EXPECT_EQ(seen[i].y, path[i].second) << "step " << i;
+  }
+}
+
+TEST_F(QtPlatformTest, TwipsBecomeTheNearestPixelsAndReadBackAsSet) {
+  struct Case {
+    double left, top, width, height;  // in pixels × the twips-per-pixel factor
+  };
+  const std::vector<Case> cases = {
+      {100, 200, 32, 34}, {100.4, 200.6, 31.6, 34.4}, {0, 0, 1, 1}, {512.49, 77.51, 76, 13},
+  };
+  plat::Form& f = Make("Twips", {0, 0, 10, 10});
+  f.Show();
+  for (const Case& c : cases) {
+    const double left = c.left * TPPX(), top = c.top * TPPY(), width = c.width * TPPX(), height = c.height * TPPY();
+    f.SetHeight(height);
+    f.SetWidth(width);
+    f.Move(left, top);
+    EXPECT_EQ(f.Left(), left);
+    EXPECT_EQ(f.Top(), top);
+    EXPECT_EQ(f.Width(), width);
+    EXPECT_EQ(f.Height(), height);
+    const Rect want{int(std::lround(c.left)), int(std::lround(c.top)), int(std::lround(c.width)),
+                    int(std::lround(c.height))};
+    EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(f.hwnd()) == want; }))
+        << "have " << desk.Geometry(f.hwnd()) << ", want " << want;
+  }
+}
+
+TEST_F(QtPlatformTest, ScreenIsThePrimaryScreenLessThePanel) {
+  p->DoEvents();
+  const plat::ScreenInfo s = p->Screen();
+  const Rect screen = desk.Screen();
+  EXPECT_EQ(s.screenPx, (plat::RECT{screen.x, screen.y, screen.right(), screen.bottom()}));
+  const auto struts = PanelStruts(desk);
+  if (struts.empty()) GTEST_SKIP() << "no panel reserves a strip";
+  plat::RECT want{screen.x, screen.y, screen.right(), screen.bottom()};
+  for (const auto& v : struts) {  // left, right, top, bottom, ...
+    want.left = std::max<std::int32_t>(want.left, std::int32_t(v[0]));
+    want.right = std::min<std::int32_t>(want.right, std::int32_t(screen.right() - v[1]));
+    want.top = std::max<std::int32_t>(want.top, std::int32_t(v[2]));
+    want.bottom = std::min<std::int32_t>(want.bottom, std::int32_t(screen.bottom() - v[3]));
+  }
+  EXPECT_EQ(s.workAreaPx, want);
+}
+
+TEST_F(QtPlatformTest, CursorIsReadWhereverThePointerIs) {
+  const Rect screen = desk.Screen();
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {screen.right() - 1, screen.bottom() - 1}, {123, 456}}) {
+    WarpPointer(desk, x, y);
+    plat::POINT pt{-99, -99};
+    ASSERT_TRUE(p->GetCursorPos(&pt));
+    EXPECT_EQ(pt, (plat::POINT{x, y}));
+  }
+}
+
+TEST_F(QtPlatformTest, MouseDownOnFormsAndLabelsReportsVbButtons) {
+  plat::Form& f = Make("Clicks", {400, 300, 60, 30});
+  plat::Label* label =
+      f.AddLabel({"Label1", "", 30 * TPPX(), 0, 30 * TPPX(), 30 * TPPY(), {"Arial", 9, false}, plat::Align::Left});
+  std::vector<std::pair<std::string, int>> got;
+  f.MouseDown = [&](int b) { got.emplace_back("form", b); };
+  label->MouseDown = [&](int b) { got.emplace_back("label", b); };
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 410, 310, 0xffffff));
+  // xdotool's buttons: 1 left, 2 middle, 3 right.
+  const std::vector<std::pair<int, int>> buttons = {{1, plat::vbLeftButton}, {3, plat::vbRightButton},
+                                                    {2, plat::vbMiddleButton}};
+  std::vector<std::pair<std::string, int>> want;
+  for (auto [x, who] : std::vector<std::pair<int, std::string>>{{410, "form"}, {445, "label"}}) {
+    for (auto [xbutton, vb] : buttons) {
+      ClickAt(x, 315, xbutton);
+      want.emplace_back(who, vb);
+      ASSERT_TRUE(PumpUntil([&] { return got.size() == want.size(); }));
+    }
+  }
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(QtPlatformTest, ModalFormBlocksTheOthersUntilUnloaded) {
+  plat::Form& stage = Make("Blocked", {100, 400, 40, 40});
+  plat::Form& modal = Make("Modal", {300, 400, 40, 40}, RGB(255, 255, 255), plat::Border::FixedDialog);
+  int stageClicks = 0, modalClicks = 0;
+  stage.MouseDown = [&](int) { ++stageClicks; };
+  modal.MouseDown = [&](int) { ++modalClicks; };
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(stage, 120, 420, 0xffffff));
+  modal.ShowModal();
+  ASSERT_TRUE(PumpUntil([&] { return desk.Viewable(modal.hwnd()); }));
+  const Rect m = desk.Geometry(modal.hwnd());
+  PumpFor(200ms);
+  ClickAt(120, 420, 1);
+  ClickAt(m.x + 20, m.y + 20, 1);
+  ASSERT_TRUE(PumpUntil([&] { return modalClicks == 1; }));
+  EXPECT_EQ(stageClicks, 0);
+  modal.Unload();
+  PumpFor(100ms);
+  ClickAt(120, 420, 1);
+  EXPECT_TRUE(PumpUntil([&] { return stageClicks == 1; }));
+}
+
+TEST_F(QtPlatformTest, EnterPressesTheDefaultButtonAndTheCloseBoxOnlyAsks) {
+  if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
+  plat::Form& box = Make("VersionBox", {400, 300, 263, 75}, RGB(255, 255, 255), plat::Border::FixedDialog);
+  plat::CommandButton* ok = box.AddButton({"Command1", "OK", 205 * TPPX(), 32 * TPPY(), 53 * TPPX(), 23 * TPPY(), true});
+  int clicks = 0, asked = 0;
+  ok->Click = [&] { ++clicks; };
+  box.QueryClose = [&] { ++asked; };
+  box.ShowModal();
+  ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == box.hwnd(); }));
+  desk.Key("Return");
+  EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
+  SendDeleteWindow(desk, box.hwnd());
+  EXPECT_TRUE(PumpUntil([&] { return asked == 1; }));
+  PumpFor(100ms);
+  EXPECT_TRUE(box.Loaded());
+  EXPECT_TRUE(desk.Viewable(box.hwnd()));
+}
+
+TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheChoiceRunsFromTheLoop) {
+  std::vector<std::string> chosen;
+  auto item = [&](const char* name, const char* caption) {
+    return plat::MenuItem{name, caption, {}, [&chosen, name] { chosen.emplace_back(name); }};
+  };
+  const std::vector<plat::MenuItem> items = {
+      {"mNow", "今の成績", {item("mSyouhai", " 0勝 0負")}, {}},
+      item("sep002", "-"),
+      item("mver", "バージョン情報"),
+      item("sep001", "-"),
+      item("mend", "終了"),
+  };
+  WarpPointer(desk, 500, 300);
+  p->PopupMenu(items);  // returns: no loop of its own
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+  EXPECT_EQ(menu->pos(), QPoint(500, 300));
+  std::vector<std::string> shown;
+  for (QAction* a : menu->actions()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"今の成績", "-", "バージョン情報", "-", "終了"}));
+  ASSERT_NE(menu->actions().at(0)->menu(), nullptr);
+  EXPECT_EQ(menu->actions().at(0)->menu()->actions().at(0)->text().toStdString(), " 0勝 0負");
+
+  desk.Key("Down");
+  desk.Key("Down");
+  desk.Key("Return");
+  EXPECT_TRUE(PumpUntil([&] { return !chosen.empty(); }));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"mver"}));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(QtPlatformTest, PictureIsPaintedUnscaledAtTheCornerOverTheBackColour) {
+  const plat::Bitmap bitmap = TestBitmap(7, 5);
+  plat::Form& f = Make("Picture", {600, 200, 12, 9}, RGB(0, 200, 0));
+  f.SetPicture(p->LoadPicture(bitmap));
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 611, 208, 0x00c800));
+  PumpFor(50ms);
+  const e2e::Capture c = desk.Grab({600, 200, 12, 9});
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const std::uint32_t want = x < 7 && y < 5 ? bitmap.At(x, y) : 0x00c800u;
+      ASSERT_EQ(c.At(600 + x, 200 + y), want) << x << "," << y;
+    }
+}
+
+TEST_F(QtPlatformTest, LinesArePaintedInTheirColourAcrossTheForm) {
+  plat::Form& f = Make("Lines", {600, 400, 40, 20});
+  f.AddLine({"Line1(2)", -9 * TPPX(), 5 * TPPY(), 700 * TPPX(), 5 * TPPY(), RGB(255, 0, 0), 1});
+  f.AddLine({"Line1(3)", -3 * TPPX(), 12 * TPPY(), 700 * TPPX(), 12 * TPPY(), RGB(0, 0, 255), 3});
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 610, 405, 0xff0000));
+  const e2e::Capture c = desk.Grab({600, 400, 40, 20});
+  for (int x : {0, 20, 39}) {
+    EXPECT_EQ(c.At(600 + x, 405), 0xff0000u) << x;
+    EXPECT_EQ(c.At(600 + x, 412), 0x0000ffu) << x;
+    EXPECT_EQ(c.At(600 + x, 408), 0xffffffu) << x;
+  }
+}
+
+TEST_F(QtPlatformTest, FormFontsMapToFacesThisDesktopHas) {
+  const std::vector<std::pair<std::string, QString>> cases = {
+      {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}};
+  plat::Form& f = Make("Fonts", {0, 0, 100, 100});
+  for (const auto& [face, want] : cases) f.AddLabel({face, "熊さんと相撲", 0, 0, 1000, 300, {face, 9.75, true}});
+  const QWidget* w = QWidget::find(WId(f.hwnd()));
+  ASSERT_NE(w, nullptr);
+  for (const auto& [face, want] : cases) {
+    const auto* label = w->findChild<QLabel*>();
+    for (QLabel* l : w->findChildren<QLabel*>())
+      if (l->font().family() == QString::fromStdString(face)) label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(QFontInfo(label->font()).family(), want) << face;
+  }
+  // Japanese text in the Mincho face comes from the face itself.
+  QFont mincho(QString::fromStdString("ＭＳ Ｐ明朝"));
+  EXPECT_TRUE(QRawFont::fromFont(mincho).supportsCharacter(QChar(u'熊')));
+}
+
+TEST_F(QtPlatformTest, TimerTicksWhileEnabledAndStopsWithTheForm) {
+  plat::Form& f = Make("Timers", {0, 0, 10, 10});
+  plat::Timer* t = f.AddTimer("Timer1", 50);
+  int ticks = 0;
+  t->Tick = [&] { ++ticks; };
+  EXPECT_FALSE(t->Enabled());
+  EXPECT_EQ(t->Interval(), 50);
+  PumpFor(120ms);
+  EXPECT_EQ(ticks, 0);
+  t->SetEnabled(true);
+  PumpFor(330ms);
+  EXPECT_GE(ticks, 5);
+  EXPECT_LE(ticks, 7);
+  t->SetEnabled(false);
+  const int stopped = ticks;
+  PumpFor(120ms);
+  EXPECT_EQ(ticks, stopped);
+  t->SetEnabled(true);
+  f.Unload();
+  PumpFor(120ms);
+  EXPECT_EQ(ticks, stopped);
+  EXPECT_FALSE(t->Enabled());
+}
+
+TEST_F(QtPlatformTest, RndIsUniformOnTheHalfOpenUnitInterval) {
+  p->Randomize();
+  double sum = 0;
+  int low = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double r = p->Rnd();
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+    sum += r;
+    low += r < 0.25;
+  }
+  EXPECT_NEAR(sum / 20000, 0.5, 0.02);
+  EXPECT_NEAR(low / 20000.0, 0.25, 0.02);
+}
+
+}  // namespace
+
+// --- the direct Xlib calls ---------------------------------------------------
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+void WarpPointer(const e2e::Desktop& d, int x, int y) {
+  XWarpPointer(d.display(), 0, d.root(), 0, 0, 0, 0, x, y);
+  XSync(d.display(), False);
+}
+
+HWND FocusedWindow(const e2e::Desktop& d) {
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(d.display(), &w, &revert);
+  return w;
+}
+
+void SendDeleteWindow(const e2e::Desktop& d, HWND w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d.display(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d.display(), "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d.display(), w, False, NoEventMask, &e);
+  XSync(d.display(), False);
+}
+
+std::vector<long> Longs(const e2e::Desktop& d, Window w, const char* property, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(d.display(), w, XInternAtom(d.display(), property, False), 0, 256, False, type, &actual,
+                         &format, &n, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) out.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + n);
+    XFree(data);
+  }
+  return out;
+}
+
+std::vector<std::string> AtomList(const e2e::Desktop& d, HWND w, const char* property) {
+  std::vector<std::string> names;
+  for (long a : Longs(d, w, property, XA_ATOM)) {
+    if (char* name = XGetAtomName(d.display(), Atom(a))) {
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+std::vector<long> CardinalList(const e2e::Desktop& d, HWND w, const char* property) {
+  return Longs(d, w, property, XA_CARDINAL);
+}
+
+std::vector<long> MotifHints(const e2e::Desktop& d, HWND w) {
+  return Longs(d, w, "_MOTIF_WM_HINTS", AnyPropertyType);
+}
+
+bool WindowManagerRunning(const e2e::Desktop& d) {
+  return !Longs(d, d.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
+std::vector<std::vector<long>> PanelStruts(const e2e::Desktop& d) {
+  std::vector<std::vector<long>> out;
+  std::vector<Window> todo{d.root()};
+  while (!todo.empty()) {
+    const Window w = todo.back();
+    todo.pop_back();
+    if (auto s = Longs(d, w, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL); s.size() == 12) out.push_back(s);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d.display(), w, &root, &parent, &children, &n)) {
+      todo.insert(todo.end(), children, children + n);
+      if (children != nullptr) XFree(children);
+    }
+  }
+  return out;
+}
+
+}  // namespace
