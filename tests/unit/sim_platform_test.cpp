@@ -128,6 +128,19 @@ TEST(SimClock, EndStopsEverythingAndUnwindsThePumps) {
   EXPECT_EQ(after, 0);
 }
 
+TEST(SimClock, AWaitForInputNobodySendsEndsAtTheTimeLimit) {
+  SimPlatform p;
+  p.SetTimeLimit(60'000);
+  bool done = false;
+  p.At(0, [&] {
+    while (!done) p.WaitEvents(100);
+  });
+  EXPECT_THROW(p.RunUntil(10), sim::TimeLimitReached);
+  EXPECT_EQ(p.Now(), 60'000);
+  EXPECT_EQ(p.PumpDepth(), 0);
+  EXPECT_THROW(p.Sleep(1), sim::TimeLimitReached);
+}
+
 // --- timers ---------------------------------------------------------------
 
 class SimTimers : public ::testing::Test {

@@ -29,7 +29,7 @@ SimPlatform::Impl::Key SimPlatform::Impl::Schedule(std::int64_t t, std::function
 bool SimPlatform::Impl::RunNext(std::int64_t t, bool advanceClock) {
   if (queue.empty() || queue.begin()->first.first > t) return false;
   auto node = queue.extract(queue.begin());
-  if (advanceClock && node.key().first > platform.now_) platform.now_ = node.key().first;
+  if (advanceClock) platform.AdvanceTo(node.key().first);
   node.mapped()();
   return true;
 }
@@ -83,10 +83,16 @@ SimPlatform::~SimPlatform() {
     if (w->form != nullptr) w->form->Detach();
 }
 
+void SimPlatform::AdvanceTo(std::int64_t t) {
+  if (t <= now_) return;
+  if (t > timeLimit_) throw TimeLimitReached{timeLimit_};
+  now_ = t;
+}
+
 void SimPlatform::RunUntil(std::int64_t t) {
   while (!ended_ && impl_->RunNext(t, true)) {
   }
-  if (now_ < t) now_ = t;
+  AdvanceTo(t);
 }
 
 void SimPlatform::At(std::int64_t t, std::function<void()> action) { impl_->Schedule(t, std::move(action)); }
@@ -231,7 +237,7 @@ void SimPlatform::Sleep(int ms) {
   ++sleepCalls_;
   if (ms <= 0) return;
   sleptMs_ += ms;
-  now_ += ms;
+  AdvanceTo(now_ + ms);
 }
 
 namespace {
@@ -260,9 +266,9 @@ void SimPlatform::WaitEvents(int ms) {
   const std::int64_t limit = now_ + std::max(ms, 0);
   if (!impl_->queue.empty()) {
     const std::int64_t next = impl_->queue.begin()->first.first;
-    if (next > now_) now_ = std::min(next, limit);
+    AdvanceTo(std::min(next, limit));
   } else {
-    now_ = limit;
+    AdvanceTo(limit);
   }
   DoEvents();
 }

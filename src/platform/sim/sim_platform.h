@@ -28,6 +28,11 @@ namespace sim {
 
 // Thrown by End(): the program ends at once, the test catches it.
 struct ProgramEnded {};
+// Thrown when the clock would pass the time limit: a loop that waits for an
+// input no test scheduled fails instead of running forever.
+struct TimeLimitReached {
+  std::int64_t limitMs;
+};
 
 // A picture made by LoadPicture; the bitmap it shows stays readable.
 class SimPicture : public plat::Picture {
@@ -103,6 +108,8 @@ class SimPlatform : public plat::PlatformBase {
   // Runs an arbitrary action as an event at time t (delivered by a pump or
   // by RunUntil like any input).
   void At(std::int64_t t, std::function<void()> action);
+  // The clock may not pass t (default: one virtual day).
+  void SetTimeLimit(std::int64_t t) { timeLimit_ = t; }
 
   // --- scripted input ---
   // The pointer stands at p from time t on (until a later CursorAt).
@@ -181,6 +188,7 @@ class SimPlatform : public plat::PlatformBase {
   [[noreturn]] void End() override;
 
  protected:
+  void AdvanceTo(std::int64_t t);
   bool ApplyWindowShape(plat::HWND hwnd, const plat::Region* region, bool redraw) override;
 
  public:
@@ -191,6 +199,7 @@ class SimPlatform : public plat::PlatformBase {
  private:
   plat::ScreenInfo screen_;
   std::int64_t now_ = 0;
+  std::int64_t timeLimit_ = 24 * 3600 * 1000;
   std::vector<Record> history_;
   std::vector<MessageBoxShown> messageBoxes_;
   std::vector<PopupShown> popups_;
