@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The benchmark command: installs what is missing (scripts/setup.sh), builds
+# Release (build/release), measures the game on a private real X desktop
+# (Xvfb, openbox, a tint2 panel, as in the end-to-end tests) against a
+# minimal Qt program (bench/floor.cpp) and prints one Markdown table.
+#
+#   bench/run.sh [--runs N] [--rest-s S] [--celebration-s S]
+#
+# Takes about five minutes. Raw figures stay in build/release/bench-results/.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+runs=7 rest_s=30 celebration_s=30
+while (($#)); do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --rest-s) rest_s=$2; shift 2 ;;
+    --celebration-s) celebration_s=$2; shift 2 ;;
+    --inside) inside=1; shift ;;
+    *) echo "usage: bench/run.sh [--runs N] [--rest-s S] [--celebration-s S]" >&2; exit 2 ;;
+  esac
+done
+
+build=$root/build/release
+out=$build/bench-results
+
+# --- on the private desktop: every measurement ------------------------------
+if [[ ${inside:-0} == 1 ]]; then
+  probe=$build/bench/bench_probe
+  game=$build/dosukoi
+  floor=$build/bench/bench_floor
+  stage=FrmBase:shaped,frmPow:shaped,FrmMbox,frmPlayer:shaped
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+  chmod 700 "$XDG_RUNTIME_DIR"
+
+  echo "bench: start-up, $runs runs each of the game and the floor, alternating" >&2
+  "$probe" startup --need floor:shaped -- "$floor" >/dev/null      # warm the caches
+  "$probe" startup --need "$stage" -- "$game" >/dev/null
+  : >"$out/startup-game.txt"
+  : >"$out/startup-floor.txt"
+  for ((i = 0; i < runs; i++)); do
+    "$probe" startup --need floor:shaped -- "$floor" >>"$out/startup-floor.txt"
+    "$probe" startup --need "$stage" -- "$game" >>"$out/startup-game.txt"
+  done
+
+  echo "bench: a whole game (rest ${rest_s}s, bouts, sweep, celebration ${celebration_s}s)" >&2
+  "$probe" match --rest-s "$rest_s" --celebration-s "$celebration_s" --log "$out/match-events.txt" \
+    -- "$game" >"$out/match.txt"
+
+  echo "bench: confetti_bench and pose_bench" >&2
+  for b in confetti_bench pose_bench; do
+    # The figures are in the file even if the program fails on its way out.
+    "$build/bench/$b" --benchmark_out="$out/$b.csv" --benchmark_out_format=csv \
+      --benchmark_min_time=0.5 >"$out/$b.log" 2>&1 || echo "bench: $b exited with status $?" >&2
+  done
+  exit 0
+fi
+
+# --- build and run ----------------------------------------------------------
+scripts/setup.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build" -j "$(nproc)" dosukoi bench_floor bench_probe confetti_bench pose_bench >/dev/null
+rm -rf "$out"
+mkdir -p "$out"
+tests/e2e/with_desktop.sh "$0" --inside --runs "$runs" --rest-s "$rest_s" --celebration-s "$celebration_s"
+
+# --- the table --------------------------------------------------------------
+# value FILE KEY: the value of KEY in a key=value file ("" when missing).
+value() { awk -F= -v k="$2" '$1 == k { print $2; exit }' "$1"; }
+m() { value "$out/match.txt" "$1"; }
+median() {
+  awk -F= -v k="$2" '$1 == k { print $2 }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) exit; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+calc() { awk "BEGIN { printf \"%.${2:-1}f\", $1 }"; }
+ok() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo "**no**"; fi; }
+
+su_game=$(median "$out/startup-game.txt" startup_ms)
+su_floor=$(median "$out/startup-floor.txt" startup_ms)
+su_ratio=$(calc "$su_game / $su_floor" 2)
+mem_floor=$(median "$out/startup-floor.txt" vmhwm_kib)
+mem_game=$(m vmhwm_startup_kib)
+mem_match=$(m vmhwm_after_match_kib)
+mib() { calc "($1) / 1024" 1; }
+
+# timing NAME KEY TARGET TOLERANCE: a row for a median and worst deviation.
+timing() {
+  local n med worst
+  n=$(m "$2.n")
+  if [[ -z $n || $n == 0 ]]; then
+    echo "| $1 | not observed | $3 ms ± $4 | **no** |"
+    return
+  fi
+  med=$(m "$2.median")
+  worst=$(m "$2.worst")
+  echo "| $1 | median $(calc "$med" 1) ms, worst $(calc "$worst" 1) ms ($(calc "$worst - $3" 1)), n = $n | median $3 ± $4 ms | $(ok "($med - $3) <= $4 && ($3 - $med) <= $4") |"
+}
+
+# bench_rows FILE: name, real time and CPU time of every Google Benchmark.
+bench_rows() {
+  [[ -s $1 ]] || { echo "| $(basename "$1" .csv) | no figures | | |"; return; }
+  awk -F, '
+    /^name,/ { started = 1; next }
+    started && NF > 5 {
+      name = $1; gsub(/"/, "", name); label = $8; gsub(/"/, "", label)
+      printf "| %s %s | %.1f %s real, %.1f %s CPU | | |\n", name, label, $3, $5, $4, $5
+    }' "$1"
+}
+
+cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+{
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) × ${cpu_model:-unknown CPU}, $(uname -sr); Xvfb 1280×800, openbox, tint2."
+  echo
+  echo "| Measure | Result | Target | Met |"
+  echo "|---|---|---|---|"
+  echo "| Start-up, exec to the four stage windows mapped and shaped (median of $runs) | $(calc "$su_game" 1) ms | ≤ 1.5 × floor | $(ok "$su_game <= 1.5 * $su_floor") |"
+  echo "| Start-up of the floor (one frameless shaped Qt window, median of $runs) | $(calc "$su_floor" 1) ms | | |"
+  echo "| Start-up ratio game / floor | $su_ratio | ≤ 1.5 | $(ok "$su_ratio <= 1.5") |"
+  echo "| Peak resident memory after start-up (VmHWM) | $(mib "$mem_game") MiB (floor $(mib "$mem_floor") MiB, +$(mib "$mem_game - $mem_floor")) | ≤ floor + 10 MiB | $(ok "$mem_game - $mem_floor <= 10240") |"
+  echo "| Peak resident memory after a whole game with the celebration | $(mib "$mem_match") MiB (+$(mib "$mem_match - $mem_floor") over the floor) | ≤ floor + 10 MiB | $(ok "$mem_match - $mem_floor <= 10240") |"
+  echo "| CPU at rest in \"waits\" ($(calc "$(m rest.seconds)" 0) s) | $(calc "$(m rest.cpu_pct)" 4) % of a core (utime+stime $(calc "$(m rest.cpu_pct_stat)" 3) %) | < 0.01 % | $(ok "$(m rest.cpu_pct) < 0.01") |"
+  echo "| Wake-ups at rest in \"waits\" (context switches, all $(m rest.threads) threads) | $(calc "$(m rest.wakeups_per_s)" 2) /s | none: no timer, no polling | $(ok "$(m rest.wakeups_per_s) == 0") |"
+  echo "| CPU during the celebration ($(calc "$(m celebration.seconds)" 0) s) | $(calc "$(m celebration.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m celebration.cpu_pct_stat)" 2) %), $(calc "$(m celebration.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m celebration.cpu_pct) < 1") |"
+  echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
+  timing "Approach timer (Timer2) period, ticks without the boy's hop" timer2_period_ms 200 5
+  timing "Grapple timer (Timer1) period, ticks without the boy's hop" timer1_period_ms 200 5
+  timing "Tick period in driven bouts (two hops may run past a tick)" driven_tick_period_ms 200 5
+  timing "Hop: 2 px up at t, down at t + 100" hop_ms 100 5
+  timing "Throw flight steps (100 ms sleeps)" flight_step_ms 100 5
+  timing "Start sequence: press -> face-off figure gone (1 s)" start_sequence_ms 1000 5
+  timing "EndBout: loser's last change -> winner's message (1 s)" endbout_1s_ms 1000 5
+  timing "EndBout: winner's message -> next stage change (2 s)" endbout_2s_ms 2000 5
+  echo "| EndBout + EndMatch after the sweep: message -> bear hidden (2 s + 2 s) | $(calc "$(m endmatch_sweep_4000_ms)" 1) ms | 4000 ± 10 ms | $(ok "$(m endmatch_sweep_4000_ms) - 4000 <= 10 && 4000 - $(m endmatch_sweep_4000_ms) <= 10") |"
+  timing "Celebration: successive confetti moves (40 ms pauses)" confetti_move_interval_ms 40 5
+  timing "Celebration: one confetti object's period (3 × 40 ms)" confetti_object_period_ms 120 15
+  echo "| Click timing uncertainty (xdotool mousedown) | ≤ $(calc "$(m click_uncertainty_ms)" 1) ms | | |"
+  bench_rows "$out/confetti_bench.csv"
+  bench_rows "$out/pose_bench.csv"
+} | tee "$out/table.md"
