@@ -12,11 +12,11 @@ using Spans = std::vector<std::pair<int, int>>;  // [left, right) sorted, disjoi
 // The spans of a banded region in the row band [y0, y1), which lies inside
 // one band of the region or in a gap between bands.
 Spans SpansAt(const std::vector<RECT>& rects, int y) {
+  // Band bottoms rise through the list, so the band holding y is found by
+  // bisection.
+  auto it = std::partition_point(rects.begin(), rects.end(), [y](const RECT& r) { return r.bottom <= y; });
   Spans out;
-  for (const RECT& r : rects) {
-    if (r.top <= y && y < r.bottom) out.emplace_back(r.left, r.right);
-    if (r.top > y) break;
-  }
+  for (; it != rects.end() && it->top <= y; ++it) out.emplace_back(it->left, it->right);
   return out;
 }
 
@@ -34,10 +34,10 @@ Spans Normalise(Spans s) {
   return out;
 }
 
-bool InSpans(const Spans& s, int x) {
-  for (auto [l, r] : s)
-    if (l <= x && x < r) return true;
-  return false;
+// Whether x lies in s, for x rising from call to call; i is the cursor.
+bool InSpansFrom(const Spans& s, std::size_t& i, int x) {
+  while (i < s.size() && s[i].second <= x) ++i;
+  return i < s.size() && s[i].first <= x;
 }
 
 Spans CombineSpans(const Spans& a, const Spans& b, int mode) {
@@ -47,9 +47,10 @@ Spans CombineSpans(const Spans& a, const Spans& b, int mode) {
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   Spans out;
+  std::size_t ia = 0, ib = 0;
   for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-    const bool ina = InSpans(a, xs[i]);
-    const bool inb = InSpans(b, xs[i]);
+    const bool ina = InSpansFrom(a, ia, xs[i]);
+    const bool inb = InSpansFrom(b, ib, xs[i]);
     bool in = false;
     switch (mode) {
       case RGN_AND: in = ina && inb; break;
@@ -95,6 +96,16 @@ std::vector<int> Edges(const std::vector<RECT>& a, const std::vector<RECT>& b = 
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   return ys;
+}
+
+// Every y in [lo, hi] at which the banded list rects may change.
+void BandEdges(const std::vector<RECT>& rects, int lo, int hi, std::vector<int>& ys) {
+  auto first = std::partition_point(rects.begin(), rects.end(), [lo](const RECT& r) { return r.bottom < lo; });
+  auto last = std::partition_point(first, rects.end(), [hi](const RECT& r) { return r.top <= hi; });
+  for (auto it = first; it != last; ++it) {
+    if (it->top >= lo) ys.push_back(it->top);
+    if (it->bottom <= hi) ys.push_back(it->bottom);
+  }
 }
 
 }  // namespace
@@ -196,8 +207,29 @@ bool Region::Valid() const {
 
 Region Region::Combine(const Region& a, const Region& b, int mode) {
   if (mode == RGN_COPY) return a;
+  if (a.Empty()) return mode == RGN_AND || mode == RGN_DIFF ? Region{} : b;
+  if (b.Empty()) return mode == RGN_AND ? Region{} : a;
+  const int aTop = a.rects_.front().top, aBottom = a.rects_.back().bottom;
+  const int bTop = b.rects_.front().top, bBottom = b.rects_.back().bottom;
+  int lo = std::min(aTop, bTop), hi = std::max(aBottom, bBottom);
+  if (mode == RGN_AND) {
+    lo = std::max(aTop, bTop);
+    hi = std::min(aBottom, bBottom);
+    if (lo >= hi) return Region{};
+  } else if (mode == RGN_DIFF) {
+    lo = aTop;
+    hi = aBottom;
+  }
+  // Only rows in [lo, hi) can hold a pixel of the result; looking at those
+  // alone keeps a small shape against a large pile cheap. lo and hi are
+  // edges of a or b, so no band is cut short.
+  std::vector<int> edges;
+  BandEdges(a.rects_, lo, hi, edges);
+  BandEdges(b.rects_, lo, hi, edges);
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   Region out;
-  out.rects_ = Band(Edges(a.rects_, b.rects_), [&](int y) {
+  out.rects_ = Band(edges, [&](int y) {
     return CombineSpans(SpansAt(a.rects_, y), SpansAt(b.rects_, y), mode);
   });
   return out;
