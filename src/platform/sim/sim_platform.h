@@ -2,8 +2,8 @@
 // ticks and scripted input, and a record of everything every window showed.
 //
 // Time only moves when the program sleeps (Sleep advances the clock and
-// delivers nothing) or when the test runs the top-level message loop
-// (RunUntil), which jumps from event to event. DoEvents delivers every event
+// delivers nothing), waits for input (WaitEvents) or when the test runs the
+// top-level message loop (RunUntil), which jumps from event to event. DoEvents delivers every event
 // that is due, in time order; the handlers it runs may pump again (nested).
 // A whole three-bout match thus runs in milliseconds, every step on record.
 //
@@ -131,7 +131,8 @@ class SimPlatform : public plat::PlatformBase {
   void ChooseMenu(std::int64_t t, const std::string& item);
   void DismissMenu(std::int64_t t);
   // Presses Enter in a form (its default button), clicks a named button, or
-  // closes the form from its title bar (QueryClose).
+  // closes the form from its title bar (QueryClose). The rules of ClickForm
+  // hold, but for the region.
   void PressEnter(std::int64_t t, const std::string& form);
   void PressButton(std::int64_t t, const std::string& form, const std::string& button);
   void CloseBox(std::int64_t t, const std::string& form);
