@@ -58,17 +58,16 @@ BENCHMARK(BM_MoveSim)->Apply(Cases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveSim)->Name("BM_MoveSim_Pile")->Apply(PileCases)->Unit(benchmark::kMicrosecond);
 
 #ifdef CONFETTI_BENCH_QT
+// Made once and never destroyed: QApplication must not go down among the
+// exit handlers, after Qt's own globals.
 plat::qt::QtPlatform* RealPlatform() {
   static int argc = 1;
   static char name[] = "confetti_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app;
-  static std::unique_ptr<plat::qt::QtPlatform> platform;
-  if (!platform) {
-    app = std::make_unique<QApplication>(argc, argv);
-    platform = std::make_unique<plat::qt::QtPlatform>();
-  }
-  return platform.get();
+  static auto* app = new QApplication(argc, argv);
+  static auto* platform = new plat::qt::QtPlatform();
+  (void)app;
+  return platform;
 }
 
 void BM_MoveQt(benchmark::State& state) {

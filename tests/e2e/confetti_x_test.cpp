@@ -1,0 +1,300 @@
+// Confetti on a real X server, in this process through the Qt platform: each
+// flake window is shaped to its flakes, shows its colour inside them and the
+// desktop between them, has no taskbar or pager entry, and is gone after the
+// end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "confetti/rgn_snow.h"
+#include "desktop.h"
+#include "platform/numbers.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/region.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using plat::Region;
+
+constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
+
+struct Colour {
+  plat::COLORREF colorref;
+  std::uint32_t rgb;  // as the screen reads back
+};
+constexpr std::array<Colour, 3> kColours{{
+    {plat::RGB(255, 0, 0), 0xff0000},
+    {plat::RGB(0, 255, 0), 0x00ff00},
+    {plat::RGB(0, 0, 255), 0x0000ff},
+}};
+
+// The flake's pixel rectangle by the shape rule.
+plat::RECT FlakeRect(const confetti::SnowFlake& f, double tpp) {
+  const double span = f.nFlakeSize + 1.0;
+  const std::int32_t div = plat::RoundEven(tpp);
+  return {plat::RoundEven(f.sgX / tpp), plat::RoundEven(f.sgY / tpp), plat::RoundEven(f.sgX + tpp * span) / div,
+          plat::RoundEven(f.sgY + tpp * span) / div};
+}
+
+// What of an object's flakes shows: their union inside the window.
+Region Flakes(const confetti::cRGNSnow& snow, double tpp, int width, int height, bool round = false) {
+  Region all;
+  for (const confetti::SnowFlake& f : snow.Flakes()) {
+    const plat::RECT rc = FlakeRect(f, tpp);
+    all = Region::Combine(all, round ? Region::FromEllipse(rc) : Region::FromRect(rc), plat::RGN_OR);
+  }
+  return Region::Combine(all, Region::FromRect({0, 0, width, height}), plat::RGN_AND);
+}
+
+Region FromX(const std::vector<e2e::Rect>& rects, int width, int height) {
+  std::vector<plat::RECT> out;
+  for (const e2e::Rect& r : rects) out.push_back({r.x, r.y, r.right(), r.bottom()});
+  return Region::Combine(Region::FromRects(out), Region::FromRect({0, 0, width, height}), plat::RGN_AND);
+}
+
+class ConfettiOnDesktop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() == nullptr) app_ = new QApplication(argc_, argv_);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+  }
+
+  void SetUp() override {
+    // Out of the way of the screenshots; once, since a move to where the
+    // pointer already is waits in vain for it to move.
+    if (!pointerParked_) desk.MouseMove(2, 2);
+    pointerParked_ = true;
+    platform = std::make_unique<plat::qt::QtPlatform>();
+    tpp = platform->Screen().twipsPerPixelX;
+  }
+
+  void TearDown() override {
+    snows.clear();
+    Pump(200ms);
+  }
+
+  // Lets Qt deliver what is pending (paints, deferred deletes) for a while.
+  static void Pump(std::chrono::milliseconds ms) {
+    e2e::WaitUntil(
+        [] {
+          QCoreApplication::processEvents();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return false;
+        },
+        ms);
+  }
+
+  // Objects over a rectangle in pixels, moved in turn as the celebration does.
+  void Start(e2e::Rect where, double nSize, double nSpeed, bool round = false, bool pile = false) {
+    area_ = where;
+    for (const Colour& c : kColours) {
+      snows.push_back(std::make_unique<confetti::cRGNSnow>(*platform));
+      snows.back()->RGNSnowInit(area_.x * tpp, area_.y * tpp, area_.width * tpp, area_.height * tpp, 30, c.colorref,
+                                nSize, nSpeed, round, pile);
+    }
+  }
+  void Move(int rounds) {
+    for (int i = 0; i < rounds; ++i)
+      for (auto& s : snows) s->RGNSnowMove();
+  }
+  e2e::WindowId FlakeWindow(std::size_t k) const { return e2e::WindowId(snows[k]->FlakeWindow()->hwnd()); }
+
+  // What shows of one window: its pixels inside the area, and its colour.
+  struct Shown {
+    Region region;
+    std::uint32_t rgb;
+  };
+
+  // The flake windows of every object.
+  std::vector<Shown> FlakesShown(bool round = false) const {
+    std::vector<Shown> shown;
+    for (std::size_t k = 0; k < snows.size(); ++k)
+      shown.push_back({Flakes(*snows[k], tpp, area_.width, area_.height, round), kColours[k].rgb});
+    return shown;
+  }
+
+  // Every pixel of the area shows the colour of the windows that cover it,
+  // or the desktop where none does; pixels that windows of different colours
+  // cover are left out (their stacking is the window manager's). Returns the
+  // number of mismatches and counts the pixels that showed each colour.
+  int CheckPixels(const std::vector<Shown>& shown, std::map<std::uint32_t, int>& coloured, std::string& first) const {
+    const e2e::Capture cap = desk.Grab(area_);
+    coloured.clear();
+    int bad = 0;
+    for (int y = 0; y < area_.height; ++y) {
+      for (int x = 0; x < area_.width; ++x) {
+        std::uint32_t want = kDesktopColour;
+        bool mixed = false;
+        for (const Shown& s : shown) {
+          if (!s.region.Contains(x, y)) continue;
+          mixed = mixed || (want != kDesktopColour && want != s.rgb);
+          want = s.rgb;
+        }
+        if (mixed) continue;
+        const std::uint32_t got = cap.At(area_.x + x, area_.y + y);
+        if (got == want) {
+          ++coloured[got];
+          continue;
+        }
+        if (bad++ == 0) {
+          char buf[96];
+          std::snprintf(buf, sizeof buf, "pixel %d,%d of the area is %06x, not %06x", x, y, got, want);
+          first = buf;
+        }
+      }
+    }
+    return bad;
+  }
+
+  // Waits until the screen shows exactly these windows over the desktop;
+  // returns the pixels that showed each colour.
+  std::map<std::uint32_t, int> ExpectOnScreen(const std::vector<Shown>& shown) {
+    std::map<std::uint32_t, int> coloured;
+    std::string first;
+    int bad = 0;
+    e2e::WaitUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          desk.Sync();
+          bad = CheckPixels(shown, coloured, first);
+          return bad == 0;
+        },
+        5s);
+    EXPECT_EQ(bad, 0) << first;
+    return coloured;
+  }
+  void ExpectEveryColourShows(const std::vector<Shown>& shown) {
+    std::map<std::uint32_t, int> coloured = ExpectOnScreen(shown);
+    for (const Colour& c : kColours) EXPECT_GT(coloured[c.rgb], 0) << std::hex << c.rgb << " does not show";
+  }
+
+  // Flakes of each object that lie wholly inside the area.
+  int FlakesInside(const confetti::cRGNSnow& snow) const {
+    int n = 0;
+    for (const confetti::SnowFlake& f : snow.Flakes()) {
+      const plat::RECT rc = FlakeRect(f, tpp);
+      n += rc.left >= 0 && rc.top >= 0 && rc.right <= area_.width && rc.bottom <= area_.height && rc.left < rc.right;
+    }
+    return n;
+  }
+
+  static inline int argc_ = 1;
+  static inline char name_[] = "confetti_x_test";
+  static inline char* argv_[] = {name_, nullptr};
+  static inline QApplication* app_ = nullptr;
+  static inline bool pointerParked_ = false;
+
+  e2e::Desktop desk;
+  std::unique_ptr<plat::qt::QtPlatform> platform;
+  double tpp = 15;
+  e2e::Rect area_;
+  std::vector<std::unique_ptr<confetti::cRGNSnow>> snows;
+};
+
+TEST_F(ConfettiOnDesktop, FlakeWindowsAreShapedColouredAndGoneAfterTheEnd) {
+  const e2e::Rect where{200, 100, 600, 400};
+  Start(where, -8, -150);
+  Move(40);
+
+  for (std::size_t k = 0; k < snows.size(); ++k) {
+    SCOPED_TRACE(k);
+    const e2e::WindowId w = FlakeWindow(k);
+    const auto mine = desk.FindByRole("frmRGNCommon");
+    ASSERT_NE(std::find(mine.begin(), mine.end(), w), mine.end()) << "the flake window is a frmRGNCommon";
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          return desk.Viewable(w) && desk.Geometry(w) == where;
+        },
+        5s))
+        << "shown over the area: " << desk.Geometry(w);
+    EXPECT_EQ(FromX(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding), area_.width, area_.height),
+              Flakes(*snows[k], tpp, area_.width, area_.height))
+        << "its shape is its flakes";
+    const auto state = desk.NetWmState(w);
+    EXPECT_TRUE(std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_PAGER"));
+  }
+  ExpectEveryColourShows(FlakesShown());
+
+  for (auto& s : snows) s->RGNSnowEnd();
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        Pump(20ms);
+        return desk.FindByRole("frmRGNCommon").empty();
+      },
+      5s))
+      << "the windows are gone";
+  EXPECT_EQ(platform->LiveRegionCount(), 0);
+  ExpectOnScreen({});  // the desktop everywhere
+}
+
+TEST_F(ConfettiOnDesktop, RoundFlakesAndThePileShowOnTheDesktop) {
+  const e2e::Rect where{300, 200, 300, 150};
+  Start(where, -8, -150, true, true);
+  Move(60);
+  for (std::size_t k = 0; k < snows.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_NE(snows[k]->PileWindow(), nullptr);
+    const auto pileWindow = e2e::WindowId(snows[k]->PileWindow()->hwnd());
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          return desk.Viewable(pileWindow);
+        },
+        5s))
+        << "after sixty moves every object has a pile";
+    const Region* pile = platform->WindowRegion(plat::HWND(pileWindow));
+    ASSERT_NE(pile, nullptr);
+    const Region inside = Region::Combine(*pile, Region::FromRect({0, 0, area_.width, area_.height}), plat::RGN_AND);
+    EXPECT_FALSE(inside.Empty());
+    EXPECT_EQ(FromX(desk.ShapeRectangles(pileWindow, e2e::ShapeKind::Bounding), area_.width, area_.height), inside);
+    EXPECT_EQ(FromX(desk.ShapeRectangles(FlakeWindow(k), e2e::ShapeKind::Bounding), area_.width, area_.height),
+              Flakes(*snows[k], tpp, area_.width, area_.height, true));
+  }
+  std::vector<Shown> shown = FlakesShown(true);
+  for (std::size_t k = 0; k < snows.size(); ++k) {
+    const Region* pile = platform->WindowRegion(snows[k]->PileWindow()->hwnd());
+    shown.push_back({Region::Combine(*pile, Region::FromRect({0, 0, area_.width, area_.height}), plat::RGN_AND),
+                     kColours[k].rgb});
+  }
+  ExpectEveryColourShows(shown);
+  for (auto& s : snows) s->RGNSnowEnd();
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        Pump(20ms);
+        return desk.FindByRole("frmRGNCommon").empty();
+      },
+      5s));
+  EXPECT_EQ(platform->LiveRegionCount(), 0);
+}
+
+// The celebration's own flakes over its own area (148 × 85 pixels, centred,
+// standing on the work area's bottom) are spread over the area after a few
+// hundred moves. Leaves a screenshot for the documentation.
+TEST_F(ConfettiOnDesktop, CelebrationFlakesFallIntoTheirAreaInTheirColours) {
+  const e2e::Rect work = desk.WorkArea();
+  const e2e::Rect where{(desk.Screen().width - 148) / 2, work.bottom() - 85, 148, 85};
+  Start(where, -5, -12);
+  Move(400);
+  for (const auto& s : snows) EXPECT_GE(FlakesInside(*s), 8);
+  ExpectEveryColourShows(FlakesShown());
+  std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
+  EXPECT_TRUE(desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/confetti.png"));
+  for (auto& s : snows) s->RGNSnowEnd();
+}
+
+}  // namespace
