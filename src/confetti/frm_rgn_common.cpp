@@ -2,20 +2,20 @@
 
 namespace confetti {
 
-plat::FormSpec FrmRGNCommonSpec(plat::COLORREF backColor) {
-  plat::FormSpec spec;
-  spec.name = "frmRGNCommon";
-  spec.caption = "Form2";
-  spec.border = plat::Border::None;
+plat::FormSpec FrmRGNCommonDesign(plat::COLORREF backColor) {
+  plat::FormSpec design;
+  design.name = "frmRGNCommon";
+  design.caption = "Form2";
+  design.border = plat::Border::None;
   // The owner places and sizes every instance before showing it.
-  spec.width = 3000;
-  spec.height = 3000;
-  spec.backColor = backColor;
-  return spec;
+  design.width = 3000;
+  design.height = 3000;
+  design.backColor = backColor;
+  return design;
 }
 
 std::unique_ptr<plat::Form> NewFrmRGNCommon(plat::Platform& p, plat::COLORREF backColor) {
-  return p.CreateForm(FrmRGNCommonSpec(backColor));
+  return p.CreateForm(FrmRGNCommonDesign(backColor));
 }
 
 }  // namespace confetti

@@ -10,7 +10,8 @@
 
 namespace confetti {
 
-plat::FormSpec FrmRGNCommonSpec(plat::COLORREF backColor);
+// The form as designed, in the given background colour.
+plat::FormSpec FrmRGNCommonDesign(plat::COLORREF backColor);
 
 // A new, hidden instance in the given colour.
 std::unique_ptr<plat::Form> NewFrmRGNCommon(plat::Platform& p, plat::COLORREF backColor);

@@ -85,12 +85,12 @@ class ConfettiTest : public ::testing::Test {
 // --- the window ---------------------------------------------------------
 
 TEST(FrmRGNCommon, IsABorderlessFormOfOneColour) {
-  const plat::FormSpec spec = FrmRGNCommonSpec(plat::RGB(0, 0, 255));
-  EXPECT_EQ(spec.name, "frmRGNCommon");
-  EXPECT_EQ(spec.caption, "Form2");
-  EXPECT_EQ(spec.border, plat::Border::None);
-  EXPECT_EQ(spec.backColor, plat::RGB(0, 0, 255));
-  EXPECT_EQ(spec.icon, nullptr);
+  const plat::FormSpec design = FrmRGNCommonDesign(plat::RGB(0, 0, 255));
+  EXPECT_EQ(design.name, "frmRGNCommon");
+  EXPECT_EQ(design.caption, "Form2");
+  EXPECT_EQ(design.border, plat::Border::None);
+  EXPECT_EQ(design.backColor, plat::RGB(0, 0, 255));
+  EXPECT_EQ(design.icon, nullptr);
 }
 
 TEST_F(ConfettiTest, InitCreatesHiddenPlacedWindowsInTheColour) {
