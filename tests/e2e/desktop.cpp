@@ -268,6 +268,30 @@ std::vector<Window> Desktop::ViewablePopups() const {
   return out;
 }
 
+std::vector<Window> Desktop::AllWindows() const {
+  std::vector<Window> all;
+  std::vector<Window> todo{root_};
+  while (!todo.empty()) {
+    const Window w = todo.back();
+    todo.pop_back();
+    if (w != root_) all.push_back(w);
+    for (Window c : Children(dpy_, w)) todo.push_back(c);
+  }
+  return all;
+}
+
+Window Desktop::TopLevel(Window w) const {
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy_, w, &root, &parent, &kids, &n)) return w;
+    if (kids) XFree(kids);
+    if (parent == 0 || parent == root_) return w;
+    w = parent;
+  }
+}
+
 Capture Desktop::Grab(Rect area) const {
   XImage* image =
       XGetImage(dpy_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
@@ -287,7 +311,17 @@ bool Desktop::SavePng(const std::string& path) const {
 }
 
 void Desktop::MouseMove(int x, int y) const {
-  Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  // xdotool's --sync waits 15 s when the pointer is already there.
+  Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  WaitUntil(
+      [&] {
+        Window rootReturn = 0, child = 0;
+        int rx = -1, ry = -1, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(dpy_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+        return rx == x && ry == y;
+      },
+      2s);
 }
 
 void Desktop::Click(int button) const { Run({"xdotool", "click", std::to_string(button)}); }

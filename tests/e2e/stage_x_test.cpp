@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,7 +97,8 @@ class StageFixture : public ::testing::Test {
     e2e::WaitUntil(
         [&] {
           return std::all_of(windows.begin(), windows.end(), [&](const auto& pw) {
-            return desk.Viewable(pw.second) == pw.first.visible && desk.Geometry(pw.second) == PixelRect(pw.first);
+            return desk.Viewable(pw.second) == pw.first.visible &&
+                   (!pw.first.visible || desk.Geometry(pw.second) == PixelRect(pw.first));
           });
         },
         5s);
@@ -137,22 +140,67 @@ class StageFixture : public ::testing::Test {
 
 using StageOnBottomPanelDesktop = StageFixture;
 
+// A hidden window has no place on the X server yet (the toolkit hands the
+// position over when it maps the window), so placement is checked for the
+// windows on screen; the hidden ones are checked when a bout shows them.
 TEST_F(StageOnBottomPanelDesktop, EveryWindowStandsWhereTheLayoutFormulasPutIt) {
   ASSERT_LT(desk.WorkArea().bottom(), desk.Screen().bottom()) << "expected a panel at the bottom";
   for (const auto& [p, w] : windows) {
-    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
     EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
+    if (p.visible) {
+      EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
+    }
   }
 }
 
-TEST_F(StageOnBottomPanelDesktop, RingOverlapsThePanelByOneRowAndWrestlersLeaveFiveRowsFree) {
+TEST_F(StageOnBottomPanelDesktop, RingOverlapsThePanelByOneRowAndTheBoyLeavesFiveRowsFree) {
   const int bottom = desk.WorkArea().bottom();
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), bottom + 1);
-  for (const char* role : {"frmPlayer", "frmCom", "FrmDisp"}) {
-    EXPECT_EQ(desk.Geometry(Of(role)).bottom(), bottom - 5) << role;
-  }
-  const Rect bear = desk.Geometry(Of("frmCom"));
-  EXPECT_EQ(bear.x, desk.Screen().width / 2 - 4) << "60 twips left of the centre";
+  EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), bottom - 5);
+}
+
+// The first click on the message box sets a bout up: the face-off figure
+// stands where start-up placed it. The second starts the bout; the bear
+// appears with its left edge 60 twips (4 pixels) left of the centre and
+// only moves left from there, one pixel per 200 ms tick at most.
+TEST_F(StageOnBottomPanelDesktop, ClicksOnTheMessageBoxShowTheFaceOffThenTheWrestlersOnTheGround) {
+  const Rect mbox = desk.Geometry(Of("FrmMbox"));
+  const Placement faceOff = expected[5], bear = expected[4];
+  ASSERT_STREQ(faceOff.role, "FrmDisp");
+  ASSERT_STREQ(bear.role, "frmCom");
+
+  desk.ClickAt(mbox.x + mbox.width / 2, mbox.y + mbox.height / 2, 1);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 5s)) << "no face-off after the first click";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Geometry(Of("FrmDisp")) == PixelRect(faceOff); }, 2s))
+      << desk.Geometry(Of("FrmDisp"));
+  EXPECT_EQ(desk.ShapeRectangles(Of("FrmDisp"), e2e::ShapeKind::Bounding), OutlineRects(12));
+  EXPECT_FALSE(desk.Viewable(Of("frmPlayer")));
+  EXPECT_FALSE(desk.Viewable(Of("frmCom")));
+
+  desk.ClickAt(mbox.x + mbox.width / 2, mbox.y + mbox.height / 2, 1);
+  auto lastUnseen = std::chrono::steady_clock::now();
+  std::optional<Rect> seen;
+  e2e::WaitUntil(
+      [&] {
+        const auto before = std::chrono::steady_clock::now();
+        if (desk.Viewable(Of("frmCom"))) {
+          seen = desk.Geometry(Of("frmCom"));
+          return true;
+        }
+        lastUnseen = before;
+        return false;
+      },
+      10s);
+  ASSERT_TRUE(seen) << "the bear never appeared";
+  const auto gap = std::chrono::steady_clock::now() - lastUnseen;
+  const int steps = int(gap / 200ms) + 1;
+  const Rect at = PixelRect(bear);
+  EXPECT_EQ(at.x, desk.Screen().width / 2 - 4);
+  EXPECT_LE(seen->x, at.x);
+  EXPECT_GE(seen->x, at.x - steps) << "seen within " << steps << " ticks of appearing";
+  EXPECT_EQ(seen->width, at.width);
+  EXPECT_EQ(seen->height, at.height);
+  EXPECT_EQ(desk.ShapeRectangles(Of("frmCom"), e2e::ShapeKind::Bounding), OutlineRects(8));
 }
 
 // The bounding shape is the outline record itself. Input is clipped to the
@@ -163,6 +211,8 @@ TEST_F(StageOnBottomPanelDesktop, SpriteWindowsAreShapedToTheirOutlines) {
     if (p.pose < 0) continue;
     const auto outline = OutlineRects(p.pose);
     EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding), outline) << p.role << " bounding shape";
+    // A window that was never mapped has no size on the server to take input in.
+    if (!p.visible) continue;
     const auto input = desk.ShapeRectangles(w, e2e::ShapeKind::Input);
     for (const Rect& r : outline) {
       for (int y = r.y; y < r.bottom(); ++y) {
@@ -217,29 +267,30 @@ TEST_F(StageOnBottomPanelDesktop, DesktopShowsThroughOutsideTheOutlinesAndThePic
   desk.MouseMove(5, 5);
   desk.Sync();
   const e2e::Capture screen = desk.GrabScreen();
-  int desktopPixels = 0, picturePixels = 0;
   for (const Shown& s : shown) {
     if (s.picture.pixels.empty()) continue;
+    int outside = 0, inside = 0, checkedOutside = 0, checkedInside = 0;
     for (int y = s.rect.y; y < s.rect.bottom(); ++y) {
       for (int x = s.rect.x; x < s.rect.right(); ++x) {
+        const bool in = InRects(s.outline, x - s.rect.x, y - s.rect.y);
+        ++(in ? inside : outside);
         if (!work.Contains(x, y)) continue;
         const int covers = coveredBy(x, y);
-        const bool inside = InRects(s.outline, x - s.rect.x, y - s.rect.y);
-        if (!inside && covers == 0) {
+        if (!in && covers == 0) {
           ASSERT_EQ(Hex(screen.At(x, y)), Hex(kDesktopColour))
               << "at " << x << ',' << y << " outside the outline of " << s.rect;
-          ++desktopPixels;
-        } else if (inside && covers == 1) {
+          ++checkedOutside;
+        } else if (in && covers == 1) {
           ASSERT_EQ(Hex(screen.At(x, y)), Hex(s.picture.At(x - s.rect.x, y - s.rect.y)))
               << "at " << x << ',' << y << " inside the outline of " << s.rect;
-          ++picturePixels;
+          ++checkedInside;
         }
       }
     }
+    // Overlaps and the panel may hide some pixels, but never most of them.
+    EXPECT_GT(checkedOutside * 2, outside) << s.rect;
+    EXPECT_GT(checkedInside * 2, inside) << s.rect;
   }
-  // Guards against a capture that looked at nothing.
-  EXPECT_GT(desktopPixels, 500);
-  EXPECT_GT(picturePixels, 1000);
   SaveScreenshot("stage");
 }
 
@@ -286,9 +337,12 @@ TEST_F(StageOnTopPanel, StageStandsOnTheScreensBottomEdge) {
   ASSERT_GT(desk.WorkArea().y, 0) << "expected a panel at the top";
   ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
   for (const auto& [p, w] : windows) {
-    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
     EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
+    if (p.visible) {
+      EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
+    }
   }
+  EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), screen.bottom() + 1);
   EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
   SaveScreenshot("stage_top_panel");
 }
