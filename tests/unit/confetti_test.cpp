@@ -393,6 +393,13 @@ TEST_F(ConfettiTest, FirstFlakePastTheBottomStartsThePileAndCatchesNothing) {
   EXPECT_EQ(*PileRegion(), ShapeOf(settled));
   EXPECT_EQ(PileRegion()->Bounds().top, plat::RoundEven((H() - 10) / 15.0));
   EXPECT_TRUE(snow.PileWindow()->Visible());
+  std::vector<std::string> pileChanges;
+  for (const sim::Record& r : sim.HistoryOf("frmRGNCommon"))
+    if (r.state.hwnd == snow.PileWindow()->hwnd()) pileChanges.push_back(r.what);
+  ASSERT_GE(pileChanges.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(pileChanges.end() - 2, pileChanges.end()),
+            (std::vector<std::string>{"region", "show"}))
+      << "shown once it holds the pile";
   EXPECT_LE(a.sgY, 0) << "the settled flake spawns again";
   EXPECT_EQ(b.sgY, float(H() - 10)) << "no flake is caught in the move that starts the pile";
   ASSERT_NE(FlakeRegion(), nullptr);
