@@ -311,28 +311,38 @@ TEST_F(QtPlatformTest, ShowingKeepsTheFocusWhereItIsAndActivateTakesIt) {
   EXPECT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == other.hwnd(); }));
 }
 
-TEST_F(QtPlatformTest, MovesReachTheServerWhileTheProgramSleeps) {
+TEST_F(QtPlatformTest, MovesAndShapesReachTheServerWhileTheProgramSleeps) {
   plat::Form& f = Make("Mover", {100, 300, 32, 34});
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 110, 310, 0xffffff));
-  // Like a throw's flight: move, then sleep without pumping.
-  const std::vector<std::pair<int, int>> path = {{101, 296}, {102, 294}, {103, 294}, {104, 296}};
-  std::vector<Rect> seen(path.size());
+  // Like a throw's flight: move (and here reshape), then sleep without pumping.
+  struct Step {
+    int x, y;
+    plat::RECT shape;
+  };
+  const std::vector<Step> path = {
+      {101, 296, {0, 0, 30, 30}}, {102, 294, {1, 2, 20, 25}}, {103, 294, {0, 5, 32, 34}}, {104, 296, {3, 3, 4, 4}}};
+  std::vector<Rect> seenAt(path.size());
+  std::vector<std::vector<Rect>> seenShape(path.size());
   std::thread watcher([&] {
     e2e::Desktop observer;
     std::this_thread::sleep_for(60ms);
     for (std::size_t i = 0; i < path.size(); ++i) {
-      seen[i] = observer.Geometry(f.hwnd());
+      seenAt[i] = observer.Geometry(f.hwnd());
+      seenShape[i] = observer.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding);
       std::this_thread::sleep_for(100ms);
     }
   });
-  for (auto [x, y] : path) {
-    f.Move(x * TPPX(), y * TPPY());
+  for (const Step& s : path) {
+    f.Move(s.x * TPPX(), s.y * TPPY());
+    p->SetWindowRgn(f.hwnd(), p->CreateRectRgnIndirect(&s.shape), true);
     p->Sleep(100);
   }
   watcher.join();
   for (std::size_t i = 0; i < path.size(); ++i) {
-    EXPECT_EQ(seen[i].x, path[i].first) << "step " << i;
-    EXPECT_EQ(seen[i].y, path[i].second) << "step " << i;
+    const plat::RECT& r = path[i].shape;
+    EXPECT_EQ(seenAt[i].x, path[i].x) << "step " << i;
+    EXPECT_EQ(seenAt[i].y, path[i].y) << "step " << i;
+    EXPECT_EQ(seenShape[i], (std::vector<Rect>{{r.left, r.top, r.right - r.left, r.bottom - r.top}})) << "step " << i;
   }
 }
 
@@ -359,6 +369,31 @@ TEST_F(QtPlatformTest, TwipsBecomeTheNearestPixelsAndReadBackAsSet) {
     EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(f.hwnd()) == want; }))
         << "have " << desk.Geometry(f.hwnd()) << ", want " << want;
   }
+}
+
+TEST_F(QtPlatformTest, HiddenFormsHaveTheirSizeAndPlaceOnTheServer) {
+  plat::Form& f = Make("Hidden", {0, 0, 1, 1});
+  f.SetHeight(34 * TPPY());
+  f.SetWidth(32 * TPPX());
+  f.Move(610 * TPPX(), 700 * TPPY());
+  ASSERT_EQ(p->SetWindowRgn(f.hwnd(), RegionOf({{12, 2, 16, 3}, {0, 30, 32, 34}}), true), 1);
+  p->Sleep(0);
+  EXPECT_FALSE(desk.Viewable(f.hwnd()));
+  EXPECT_EQ(desk.Geometry(f.hwnd()), (Rect{610, 700, 32, 34}));
+  // The input shape is the server's default, clipped to the window: every
+  // shaped pixel must lie inside it.
+  EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Input), (std::vector<Rect>{{0, 0, 32, 34}}));
+}
+
+TEST_F(QtPlatformTest, FixedDialogIsPlacedByItsClientArea) {
+  plat::Form& box = Make("Placed", {0, 0, 263, 75}, RGB(255, 255, 255), plat::Border::FixedDialog);
+  box.Move(508 * TPPX(), 362 * TPPY());  // before the frame is known
+  box.Show();
+  EXPECT_TRUE(PumpUntil([&] { return desk.Viewable(box.hwnd()) && desk.Geometry(box.hwnd()) == Rect{508, 362, 263, 75}; }))
+      << desk.Geometry(box.hwnd());
+  box.Move(300 * TPPX(), 200 * TPPY());  // and with a frame around it
+  EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(box.hwnd()) == Rect{300, 200, 263, 75}; }))
+      << desk.Geometry(box.hwnd());
 }
 
 TEST_F(QtPlatformTest, ScreenIsThePrimaryScreenLessThePanel) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
@@ -197,8 +198,7 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
   if (spec.icon)
     widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
   fixedSize_ = dialog;
-  ApplySize();
-  widget_->move(0, 0);
+  Place();
   hwnd_ = HWND(widget_->winId());
   x11::SetIdentity(hwnd_, spec.name, "dosukoi");
   platform_.FormLoaded(hwnd_, this);
@@ -209,32 +209,33 @@ QtForm::~QtForm() { Unload(); }
 int QtForm::PxX(double twips) const { return int(std::lround(twips / platform_.Screen().twipsPerPixelX)); }
 int QtForm::PxY(double twips) const { return int(std::lround(twips / platform_.Screen().twipsPerPixelY)); }
 
-void QtForm::ApplySize() {
-  const QSize size(std::max(PxX(width_), 1), std::max(PxY(height_), 1));
-  if (fixedSize_) {
-    widget_->setFixedSize(size);
-  } else {
-    widget_->resize(size);
-  }
+void QtForm::Place() {
+  const QRect r(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
+  if (fixedSize_) widget_->setFixedSize(r.size());
+  // setGeometry, unlike move, places the client area, also under a frame.
+  widget_->setGeometry(r);
+  // Qt keeps the geometry of a hidden widget to itself until it is shown;
+  // the X window should say where and how large the form is all the time.
+  if (QWindow* window = widget_->windowHandle(); window != nullptr && !widget_->isVisible()) window->setGeometry(r);
 }
 
 void QtForm::Move(double left, double top) {
   if (!Loaded()) return;
   left_ = left;
   top_ = top;
-  widget_->move(PxX(left), PxY(top));
+  Place();
 }
 
 void QtForm::SetWidth(double twips) {
   if (!Loaded()) return;
   width_ = twips;
-  ApplySize();
+  Place();
 }
 
 void QtForm::SetHeight(double twips) {
   if (!Loaded()) return;
   height_ = twips;
-  ApplySize();
+  Place();
 }
 
 void QtForm::Show() {

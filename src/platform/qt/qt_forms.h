@@ -67,7 +67,7 @@ class QtForm final : public Form {
   int PxY(double twips) const;
 
  private:
-  void ApplySize();
+  void Place();
 
   QtPlatform& platform_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later

@@ -3,7 +3,8 @@
 //   forms        top-level QWidgets: frameless, or a fixed dialog; never in the
 //                taskbar or pager; shown without taking the focus
 //   geometry     twips <-> logical pixels at 1440 / logical DPI, to the nearest
-//                pixel; reads give back the twips last set
+//                pixel, of the client area (a dialog's frame lies outside);
+//                reads give back the twips last set
 //   regions      QWidget::setMask, i.e. the X Shape extension
 //   pictures     QPixmap, painted unscaled and unsmoothed at the corner
 //   time         Sleep blocks after pushing every request to the X server;
