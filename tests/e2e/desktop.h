@@ -115,6 +115,10 @@ class Desktop {
 
   // Viewable override-redirect children of the root (menus, tooltips).
   std::vector<WindowId> ViewablePopups() const;
+  // Every window in the tree below the root, mapped or not.
+  std::vector<WindowId> AllWindows() const;
+  // The child of the root that holds w: its window manager frame, or w itself.
+  WindowId TopLevel(WindowId w) const;
 
   // Reads the screen's pixels in area (root coordinates).
   Capture Grab(Rect area) const;

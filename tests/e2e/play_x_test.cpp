@@ -1,0 +1,621 @@
+// Playing the game on a real X server with a scripted mouse: setting up and
+// starting bouts from the message box, shoving through the approach,
+// finishing the grapple with a flick, whole matches, the version box and the
+// exit command.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.h"
+#include "sprites/outlines.h"
+
+namespace {
+
+using e2e::Rect;
+using e2e::WindowId;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kGaugeGreen = 0x00ff00;
+constexpr std::uint32_t kVersionBoxBackground = 0xf0f0f0;
+
+// Boy and bear poses by what they show.
+constexpr int kBoyReady = 1, kBoyPushing = 2, kBoyFaceDown = 3, kBoyOnBack = 4, kBoyRiding = 5, kBoyFront = 6;
+constexpr int kBearReady = 8, kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
+
+// The pointer waggles on one of two levels, far from every stage window; a
+// change of level is a flick of 300 pixels.
+constexpr int kLowLevel = 560, kHighLevel = 260;
+
+std::vector<Rect> OutlineRects(int pose) {
+  const auto& record = sprites::RgnOutlines[pose];
+  std::vector<Rect> rects;
+  for (std::uint32_t i = 0; i < record.rdh.nCount; ++i) {
+    const auto& r = record.rects[i];
+    rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return rects;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+enum class Side { Boy, Bear };
+
+struct BoutOutcome {
+  Side winner = Side::Boy;
+  int boyPose = -1;  // read back from the shapes once the loser has fallen
+  int bearPose = -1;
+  bool lastFlickUp = false;
+  int flicks = 0;
+};
+
+// A scripted player: clicks the message box, waggles the pointer so that
+// consecutive samples often reverse, watches the gauge and flicks as soon as
+// the boy's finish is armed.
+class Player {
+ public:
+  Player(const e2e::Desktop& desk, pid_t pid) : desk_(desk), pid_(pid) {}
+
+  // Finds the stage windows once the message box shows.
+  bool FindStage() {
+    if (!desk_.WaitForViewable("FrmMbox", 20s)) return false;
+    for (auto [role, window] : {std::pair{"FrmBase", &ring}, {"frmPow", &pow}, {"FrmMbox", &mbox},
+                                {"frmPlayer", &boy}, {"frmCom", &bear}, {"FrmDisp", &disp}}) {
+      auto w = desk_.WaitForRole(role, 5s);
+      if (!w) return false;
+      *window = *w;
+    }
+    return true;
+  }
+
+  bool Shows(WindowId w) const { return desk_.Viewable(w); }
+
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
+    const auto shape = desk_.ShapeRectangles(w, e2e::ShapeKind::Bounding);
+    for (int pose : candidates) {
+      if (shape == OutlineRects(pose)) return pose;
+    }
+    return -1;
+  }
+
+  // Box k (1 to 5) of the gauge is green.
+  bool GaugeBoxGreen(int k) const {
+    const Rect g = desk_.Geometry(pow);
+    const int x = g.x + 1 + 5 * (k - 1) + 1, y = g.y + 2;
+    return desk_.Grab({x, y, 1, 1}).At(x, y) == kGaugeGreen;
+  }
+
+  void ClickMessageBox() const {
+    const Rect m = desk_.Geometry(mbox);
+    desk_.ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
+  }
+
+  std::vector<WindowId> Popups() const {
+    std::vector<WindowId> mine;
+    for (WindowId w : desk_.ViewablePopups()) {
+      if (desk_.Pid(w) == pid_) mine.push_back(w);
+    }
+    return mine;
+  }
+
+  // Right-clicks the ring (a pixel inside its outline and below the
+  // wrestlers), then the message box, until the menu opens; flakes of the
+  // confetti may lie over either point.
+  bool OpenMenu() const {
+    const Rect r = desk_.Geometry(ring);
+    const Rect m = desk_.Geometry(mbox);
+    const std::vector<std::pair<int, int>> points = {
+        {r.x + 10, r.y + 7}, {m.x + m.width / 2, m.y + m.height / 2}, {r.x + 60, r.y + 8}, {m.x + 10, m.y + 10}};
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& [x, y] : points) {
+        if (!desk_.Viewable(mbox) && x >= m.x && x < m.right() && y >= m.y && y < m.bottom()) continue;
+        desk_.ClickAt(x, y, 3);
+        if (e2e::WaitUntil([&] { return !Popups().empty(); }, 1s)) return true;
+      }
+    }
+    return false;
+  }
+
+  // Picks an item of the popup menu by the keyboard: 1 the tally, 2 the
+  // version box, 3 exit (separators are skipped).
+  bool ChooseMenuItem(int index) const {
+    if (!OpenMenu()) return false;
+    for (int i = 0; i < index; ++i) desk_.Key("Down");
+    desk_.Key("Return");
+    return true;
+  }
+
+  // State "waits": one click sets the bout up; the face-off figure shows.
+  bool SetUpBout() const {
+    ClickMessageBox();
+    if (!e2e::WaitUntil([&] { return Shows(disp); }, 3s)) return false;
+    return SettleInWait();
+  }
+
+  // State "wait": one click starts the bout; the wrestlers show about a
+  // second later.
+  bool StartBout() const {
+    ClickMessageBox();
+    return e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 4s);
+  }
+
+  // The set-up writes its state word after a last pump; a click must not
+  // arrive before it.
+  bool SettleInWait() const {
+    std::this_thread::sleep_for(300ms);
+    return Shows(disp) && !Shows(boy);
+  }
+
+  // A fresh x at least 40 pixels from the last, on the current level.
+  void Waggle() {
+    std::uniform_int_distribution<int> pick(340, 940);
+    int x = pick(rng_);
+    while (std::abs(x - lastX_) < 40) x = pick(rng_);
+    lastX_ = x;
+    desk_.MouseMove(x, high_ ? kHighLevel : kLowLevel);
+  }
+
+  void Flick() {
+    high_ = !high_;
+    Waggle();
+  }
+
+  // Waggles for shoves until poll returns true or the time is up; polls
+  // between the moves.
+  bool WaggleUntil(const std::function<bool()>& poll, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      Waggle();
+      for (int i = 0; i < 2; ++i) {
+        if (poll()) return true;
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    return poll();
+  }
+
+  // Plays a started bout to its result. A flick is made as soon as gauge
+  // box 3 is green, and again only after a second without a result.
+  std::optional<BoutOutcome> PlayBout(std::chrono::milliseconds timeout) {
+    BoutOutcome out;
+    auto lastFlick = Clock::now() - 10s;
+    auto ended = [&] {
+      if (PoseOf(boy, {kBoyPushing}) >= 0) {
+        out.winner = Side::Boy;
+        return true;
+      }
+      if (PoseOf(bear, {kBearPushing}) >= 0) {
+        out.winner = Side::Bear;
+        return true;
+      }
+      if (Clock::now() - lastFlick > 1s && GaugeBoxGreen(3)) {
+        Flick();
+        lastFlick = Clock::now();
+        ++out.flicks;
+        out.lastFlickUp = high_;
+      }
+      return false;
+    };
+    if (!WaggleUntil(ended, timeout)) return std::nullopt;
+    desk_.MouseMove(lastX_, high_ ? kHighLevel : kLowLevel);
+    // The loser falls for half a second, then takes the fallen pose.
+    const std::vector<int> fallen = out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack}
+                                                            : std::vector{kBoyFaceDown, kBoyOnBack};
+    const WindowId loser = out.winner == Side::Boy ? bear : boy;
+    e2e::WaitUntil([&] { return PoseOf(loser, fallen) >= 0; }, 2s);
+    out.boyPose = PoseOf(boy, {kBoyReady, kBoyPushing, kBoyFaceDown, kBoyOnBack});
+    out.bearPose = PoseOf(bear, {kBearReady, kBearPushing, kBearFaceDown, kBearOnBack});
+    return out;
+  }
+
+  // After a result: true once the next bout is set up, false once the match
+  // has ended (the message box without the face-off figure, the bear gone),
+  // nullopt on timeout.
+  std::optional<bool> WaitForNextBoutOrMatchEnd(std::chrono::milliseconds timeout) const {
+    std::optional<bool> next;
+    e2e::WaitUntil(
+        [&] {
+          if (Shows(disp)) {
+            next = true;
+          } else if (Shows(mbox) && !Shows(bear) && PoseOf(boy, {kBoyRiding, kBoyFront}) >= 0) {
+            next = false;
+          }
+          return next.has_value();
+        },
+        timeout);
+    if (next == true && !SettleInWait()) return std::nullopt;
+    return next;
+  }
+
+  // Plays a match from state "waits" to its end; the bouts' outcomes, or
+  // fewer when something did not come in time.
+  std::vector<BoutOutcome> PlayMatch() {
+    std::vector<BoutOutcome> bouts;
+    if (!SetUpBout()) return bouts;
+    for (;;) {
+      if (!StartBout()) return bouts;
+      auto outcome = PlayBout(60s);
+      if (!outcome) return bouts;
+      bouts.push_back(*outcome);
+      auto next = WaitForNextBoutOrMatchEnd(10s);
+      if (next != true) return bouts;
+    }
+  }
+
+  std::vector<WindowId> ViewableConfetti() const {
+    std::vector<WindowId> shown;
+    for (WindowId w : desk_.FindByRole("frmRGNCommon")) {
+      if (desk_.Viewable(w)) shown.push_back(w);
+    }
+    return shown;
+  }
+
+  WindowId ring = 0, pow = 0, mbox = 0, boy = 0, bear = 0, disp = 0;
+
+ private:
+  const e2e::Desktop& desk_;
+  pid_t pid_;
+  std::mt19937 rng_{20261220};
+  int lastX_ = 640;
+  bool high_ = false;
+};
+
+class PlayFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sprites::RGN_LoadData();
+    desk.MouseMove(5, 5);
+    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
+    player = std::make_unique<Player>(desk, game->pid());
+    ASSERT_TRUE(player->FindStage()) << "the stage never appeared";
+  }
+
+  void TearDown() override {
+    if (HasFailure()) SaveScreenshot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (game) game->Kill();
+    desk.MouseMove(5, 5);
+  }
+
+  void SaveScreenshot(const std::string& name) const {
+    std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '_');
+    desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/play_" + file + ".png");
+  }
+
+  // The game's windows anywhere in the tree, by their class.
+  std::vector<WindowId> GameWindows() const {
+    std::vector<WindowId> mine;
+    for (WindowId w : desk.AllWindows()) {
+      const std::string cls = desk.StringProperty(w, "WM_CLASS");
+      if (cls.rfind("dosukoi", 0) == 0) mine.push_back(w);
+    }
+    return mine;
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<e2e::Program> game;
+  std::unique_ptr<Player> player;
+};
+
+using MatchFlowOnDesktop = PlayFixture;
+
+TEST_F(MatchFlowOnDesktop, FirstClickSetsUpTheBoutAndSecondShowsTheWrestlersASecondLater) {
+  Player& p = *player;
+  // At start-up the boy stands alone, facing the player.
+  ASSERT_FALSE(p.Shows(p.disp));
+  ASSERT_TRUE(p.Shows(p.boy));
+  ASSERT_FALSE(p.Shows(p.bear));
+
+  p.ClickMessageBox();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.disp); }, 3s)) << "no face-off figure after the first click";
+  EXPECT_FALSE(p.Shows(p.boy));
+  EXPECT_FALSE(p.Shows(p.bear));
+  EXPECT_TRUE(p.Shows(p.mbox));
+  ASSERT_TRUE(p.SettleInWait());
+
+  p.ClickMessageBox();
+  const auto clicked = Clock::now();
+  // During the call the face-off figure still stands and nobody wrestles.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(p.Shows(p.disp)) << "the face-off figure went before the call ended";
+  EXPECT_FALSE(p.Shows(p.boy));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.boy) && p.Shows(p.bear); }, 3s)) << "the wrestlers never showed";
+  const double after = Seconds(Clock::now() - clicked);
+  EXPECT_FALSE(p.Shows(p.disp));
+  EXPECT_GE(after, 0.9);
+  EXPECT_LE(after, 1.6);
+  EXPECT_TRUE(p.Shows(p.mbox)) << "the message box goes only when the wrestlers meet";
+  EXPECT_EQ(p.PoseOf(p.boy, {kBoyReady}), kBoyReady);
+  EXPECT_EQ(p.PoseOf(p.bear, {kBearReady}), kBearReady);
+}
+
+TEST_F(MatchFlowOnDesktop, ClicksDuringTheBoutChangeNothing) {
+  Player& p = *player;
+  ASSERT_TRUE(p.SetUpBout());
+  ASSERT_TRUE(p.StartBout());
+  // The pointer stands still: only the bear steps.
+  for (int i = 0; i < 3; ++i) {
+    if (!p.Shows(p.mbox)) break;
+    p.ClickMessageBox();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(p.Shows(p.boy)) << "click " << i;
+    EXPECT_FALSE(p.Shows(p.disp)) << "click " << i << " set a bout up";
+  }
+}
+
+// The pointer's horizontal reversals move the boy; without them only the
+// bear closes the gap. Either way the message box goes at contact, where
+// the gap is under 14 pixels.
+struct ApproachCase {
+  const char* name;
+  bool waggle;
+};
+
+class ApproachOnDesktop : public PlayFixture, public ::testing::WithParamInterface<ApproachCase> {};
+
+TEST_P(ApproachOnDesktop, BoyStepsOnlyForReversalsAndTheMessageBoxGoesAtContact) {
+  Player& p = *player;
+  ASSERT_TRUE(p.SetUpBout());
+  desk.MouseMove(640, kLowLevel);
+  ASSERT_TRUE(p.StartBout());
+  const Rect boy0 = desk.Geometry(p.boy);
+  const Rect bear0 = desk.Geometry(p.bear);
+  ASSERT_EQ(boy0.y, bear0.y);
+  const int ground = boy0.y;
+
+  int boyX = boy0.x, steps = 0, oddSteps = 0, hops = 0, oddHeights = 0;
+  bool hopping = false;
+  auto poll = [&] {
+    const Rect b = desk.Geometry(p.boy);
+    if (b.x != boyX) {
+      ++steps;
+      if (b.x != boyX + 1) ++oddSteps;
+      boyX = b.x;
+    }
+    if (b.y == ground - 2) {
+      if (!hopping) ++hops;
+      hopping = true;
+    } else {
+      hopping = false;
+      if (b.y != ground) ++oddHeights;
+    }
+    return !p.Shows(p.mbox);
+  };
+  bool met = false;
+  if (GetParam().waggle) {
+    met = p.WaggleUntil(poll, 20s);
+  } else {
+    met = e2e::WaitUntil(poll, 30s);
+  }
+  ASSERT_TRUE(met) << "the message box never went";
+
+  const Rect boy1 = desk.Geometry(p.boy);
+  const Rect bear1 = desk.Geometry(p.bear);
+  const int gap = bear1.x - boy1.x;
+  EXPECT_LT(gap, 14);
+  EXPECT_GE(gap, 12) << "the gap shrinks by two pixels at most per tick";
+  EXPECT_EQ(oddSteps, 0) << "the boy steps one pixel to the right at a time";
+  EXPECT_EQ(oddHeights, 0) << "the boy left the ground other than by a two-pixel hop";
+  if (GetParam().waggle) {
+    EXPECT_GT(boy1.x, boy0.x) << "the boy never stepped";
+    EXPECT_GT(hops, 0) << "no hop seen";
+    EXPECT_GE(hops, steps - 1) << "every step comes with a hop";
+  } else {
+    EXPECT_EQ(boy1.x, boy0.x) << "the boy stepped without any reversal of the pointer";
+    EXPECT_EQ(hops, 0);
+    EXPECT_LT(bear1.x, bear0.x);
+  }
+  // The wrestlers keep their ready poses into the grapple.
+  EXPECT_EQ(p.PoseOf(p.boy, {kBoyReady}), kBoyReady);
+  EXPECT_EQ(p.PoseOf(p.bear, {kBearReady}), kBearReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, ApproachOnDesktop,
+                         ::testing::Values(ApproachCase{"Waggled", true}, ApproachCase{"Still", false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+using GrappleOnDesktop = PlayFixture;
+
+// A waggle that turns into a flick as soon as the gauge shows three boxes
+// finishes each bout: the winner pushes, the loser lies fallen; after three
+// bouts the match ends with the message box and no face-off figure.
+TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
+  Player& p = *player;
+  ASSERT_TRUE(p.SetUpBout());
+  std::vector<BoutOutcome> bouts;
+  for (int bout = 1; bout <= 3; ++bout) {
+    SCOPED_TRACE("bout " + std::to_string(bout));
+    ASSERT_TRUE(p.StartBout()) << "the bout did not start";
+    auto outcome = p.PlayBout(60s);
+    ASSERT_TRUE(outcome) << "no result within a minute";
+    if (bout == 1) SaveScreenshot("bout_result");
+    if (outcome->winner == Side::Boy) {
+      EXPECT_EQ(outcome->boyPose, kBoyPushing);
+      EXPECT_TRUE(outcome->bearPose == kBearFaceDown || outcome->bearPose == kBearOnBack) << outcome->bearPose;
+      if (outcome->flicks > 0 && outcome->lastFlickUp) {
+        EXPECT_EQ(outcome->bearPose, kBearOnBack) << "a throw or a push-out lays the bear on its back";
+      }
+    } else {
+      EXPECT_EQ(outcome->bearPose, kBearPushing);
+      EXPECT_TRUE(outcome->boyPose == kBoyFaceDown || outcome->boyPose == kBoyOnBack) << outcome->boyPose;
+    }
+    bouts.push_back(*outcome);
+    // The result shows in the message box; the figures stay as they fell.
+    EXPECT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 2s)) << "no result in the message box";
+    EXPECT_FALSE(p.Shows(p.disp));
+    auto next = p.WaitForNextBoutOrMatchEnd(8s);
+    ASSERT_TRUE(next.has_value()) << "neither a next bout nor the match end came";
+    EXPECT_EQ(*next, bout < 3) << "a match is three bouts";
+    if (!*next) break;
+  }
+  ASSERT_EQ(bouts.size(), 3u);
+  const int wins = int(std::count_if(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; }));
+  EXPECT_GE(wins, 1) << "the gauge-watching flick never won a bout";
+  if (wins == 3) {
+    EXPECT_EQ(p.PoseOf(p.boy, {kBoyRiding}), kBoyRiding);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s)) << "no celebration after 3-0";
+  } else {
+    EXPECT_EQ(p.PoseOf(p.boy, {kBoyFront}), kBoyFront);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(p.ViewableConfetti().empty()) << "a celebration after " << wins << " wins";
+  }
+  EXPECT_TRUE(p.Shows(p.mbox));
+  EXPECT_FALSE(p.Shows(p.disp));
+  EXPECT_FALSE(p.Shows(p.bear));
+  SaveScreenshot("match_end");
+}
+
+using VersionBoxOnDesktop = PlayFixture;
+
+TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
+  Player& p = *player;
+  ASSERT_TRUE(desk.FindByRole("frm_Version").empty());
+  ASSERT_TRUE(p.ChooseMenuItem(2)) << "no menu";
+  auto box = desk.WaitForViewable("frm_Version", 5s);
+  ASSERT_TRUE(box) << "no version box";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return p.Popups().empty(); }, 2s)) << "the menu stayed open";
+
+  EXPECT_EQ(desk.StringProperty(*box, "_NET_WM_NAME"), "バージョン情報");
+  EXPECT_TRUE(Contains(desk.NetWmState(*box), "_NET_WM_STATE_SKIP_TASKBAR"));
+
+  // The box is placed by its client area, which sits in the middle of the
+  // screen; the window manager's frame adds its title bar above it.
+  const Rect screen = desk.Screen();
+  Rect client, frame;
+  e2e::WaitUntil(
+      [&] {
+        client = desk.Geometry(*box);
+        frame = desk.Geometry(desk.TopLevel(*box));
+        return std::abs(2 * client.x + client.width - screen.width) <= 2 &&
+               std::abs(2 * client.y + client.height - screen.height) <= 2;
+      },
+      2s);
+  EXPECT_NEAR(client.x + client.width / 2.0, screen.width / 2.0, 1) << "client " << client;
+  EXPECT_NEAR(client.y + client.height / 2.0, screen.height / 2.0, 1) << "client " << client;
+  EXPECT_EQ(client.width, 263);
+  EXPECT_EQ(client.height, 75);
+  // The frame holds the client: borders left and right alike, its title
+  // above, and it is centred across the screen.
+  EXPECT_NEAR(frame.x + frame.width / 2.0, screen.width / 2.0, 2) << "frame " << frame;
+  EXPECT_EQ(frame.x + frame.right(), client.x + client.right()) << "frame " << frame << " client " << client;
+  EXPECT_LE(frame.y, client.y);
+  EXPECT_GE(frame.bottom(), client.bottom());
+
+  // Every text area holds ink on the light background: the name, the
+  // version, the notice and the button's caption.
+  std::this_thread::sleep_for(200ms);
+  const e2e::Capture shot = desk.Grab(client);
+  struct Area {
+    const char* what;
+    Rect r;  // pixels inside the client area
+  };
+  const Area areas[] = {{"product name", {56, 8, 145, 19}},
+                        {"version", {88, 35, 101, 19}},
+                        {"notice", {52, 62, 185, 15}},
+                        {"OK button", {205, 32, 53, 23}}};
+  for (const Area& a : areas) {
+    int ink = 0;
+    for (int y = a.r.y; y < std::min(a.r.bottom(), client.height); ++y) {
+      for (int x = a.r.x; x < std::min(a.r.right(), client.width); ++x) {
+        const std::uint32_t c = shot.At(client.x + x, client.y + y);
+        ink += ((c >> 16 & 0xff) < 0x80 && (c >> 8 & 0xff) < 0x80 && (c & 0xff) < 0x80);
+      }
+    }
+    EXPECT_GT(ink, 10) << "no text in the " << a.what;
+  }
+  SaveScreenshot("version_box");
+
+  desk.Key("Return");
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        const auto all = desk.FindByRole("frm_Version");
+        return std::none_of(all.begin(), all.end(), [&](WindowId w) { return desk.Viewable(w); });
+      },
+      3s))
+      << "Enter did not close the version box";
+  EXPECT_TRUE(game->Running());
+  // The stage carries on: the menu opens again.
+  EXPECT_TRUE(p.OpenMenu());
+  desk.Key("Escape");
+}
+
+// Exit from the menu in every phase of the game: the process ends within a
+// second and leaves no window behind.
+enum class Phase { Waiting, InBout, Celebration };
+
+struct ExitCase {
+  const char* name;
+  Phase phase;
+};
+
+class ExitOnDesktop : public PlayFixture, public ::testing::WithParamInterface<ExitCase> {
+ protected:
+  // Plays matches until one ends in a clean sweep; false if none came in time.
+  bool ReachCelebration() {
+    Player& p = *player;
+    const auto deadline = Clock::now() + 150s;
+    while (Clock::now() < deadline) {
+      const auto bouts = p.PlayMatch();
+      if (bouts.size() != 3) return false;
+      const bool sweep =
+          std::all_of(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; });
+      if (sweep) return e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s);
+      if (!e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 3s)) return false;
+    }
+    return false;
+  }
+};
+
+TEST_P(ExitOnDesktop, ExitEndsTheProgramAtOnceAndLeavesNoWindow) {
+  Player& p = *player;
+  switch (GetParam().phase) {
+    case Phase::Waiting:
+      break;
+    case Phase::InBout:
+      ASSERT_TRUE(p.SetUpBout());
+      ASSERT_TRUE(p.StartBout());
+      std::this_thread::sleep_for(600ms);
+      break;
+    case Phase::Celebration:
+      if (!ReachCelebration()) GTEST_SKIP() << "no 3-0 match within the time allowed; the celebration was not reached";
+      std::this_thread::sleep_for(500ms);
+      break;
+  }
+  ASSERT_FALSE(GameWindows().empty());
+  ASSERT_TRUE(game->Running());
+  ASSERT_TRUE(p.OpenMenu()) << "no menu";
+  desk.Key("Down");
+  desk.Key("Down");
+  desk.Key("Down");
+  const auto chosen = Clock::now();
+  desk.Key("Return");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !game->Running(); }, 1s)) << "still running a second after 終了";
+  EXPECT_LE(Seconds(Clock::now() - chosen), 1.0);
+  EXPECT_EQ(game->ExitStatus(), 0);
+  desk.Sync();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return GameWindows().empty(); }, 1s))
+      << GameWindows().size() << " windows of the game remain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, ExitOnDesktop,
+                         ::testing::Values(ExitCase{"Waiting", Phase::Waiting}, ExitCase{"InBout", Phase::InBout},
+                                           ExitCase{"Celebration", Phase::Celebration}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
