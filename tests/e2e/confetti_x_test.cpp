@@ -73,10 +73,7 @@ class ConfettiOnDesktop : public ::testing::Test {
   }
 
   void SetUp() override {
-    // Out of the way of the screenshots; once, since a move to where the
-    // pointer already is waits in vain for it to move.
-    if (!pointerParked_) desk.MouseMove(2, 2);
-    pointerParked_ = true;
+    desk.MouseMove(2, 2);  // out of the way of the screenshots
     platform = std::make_unique<plat::qt::QtPlatform>();
     tpp = platform->Screen().twipsPerPixelX;
   }
@@ -195,7 +192,6 @@ class ConfettiOnDesktop : public ::testing::Test {
   static inline char name_[] = "confetti_x_test";
   static inline char* argv_[] = {name_, nullptr};
   static inline QApplication* app_ = nullptr;
-  static inline bool pointerParked_ = false;
 
   e2e::Desktop desk;
   std::unique_ptr<plat::qt::QtPlatform> platform;
