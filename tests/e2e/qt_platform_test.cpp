@@ -232,8 +232,7 @@ TEST_F(QtPlatformTest, UnloadReleasesTheRegionAndLaterCallsDoNothing) {
   EXPECT_EQ(p->LiveRegionCount(), 0);
   EXPECT_EQ(f.hwnd(), 0u);
   EXPECT_FALSE(f.Loaded());
-  p->Sleep(0);
-  EXPECT_FALSE(desk.Viewable(hwnd));
+  EXPECT_TRUE(PumpUntil([&] { return !desk.Viewable(hwnd); }));
 
   f.Move(500, 500);
   f.Show();
@@ -377,9 +376,10 @@ TEST_F(QtPlatformTest, HiddenFormsHaveTheirSizeAndPlaceOnTheServer) {
   f.SetWidth(32 * TPPX());
   f.Move(610 * TPPX(), 700 * TPPY());
   ASSERT_EQ(p->SetWindowRgn(f.hwnd(), RegionOf({{12, 2, 16, 3}, {0, 30, 32, 34}}), true), 1);
-  p->Sleep(0);
+  // The window manager carries the configure requests out, a little later.
+  EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(f.hwnd()) == Rect{610, 700, 32, 34}; }))
+      << desk.Geometry(f.hwnd());
   EXPECT_FALSE(desk.Viewable(f.hwnd()));
-  EXPECT_EQ(desk.Geometry(f.hwnd()), (Rect{610, 700, 32, 34}));
   // The input shape is the server's default, clipped to the window: every
   // shaped pixel must lie inside it.
   EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Input), (std::vector<Rect>{{0, 0, 32, 34}}));
