@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QScreen>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
@@ -527,6 +529,36 @@ TEST_F(QtPlatformTest, PictureIsPaintedUnscaledAtTheCornerOverTheBackColour) {
     for (int x = 0; x < 12; ++x) {
       const std::uint32_t want = x < 7 && y < 5 ? bitmap.At(x, y) : 0x00c800u;
       ASSERT_EQ(c.At(600 + x, 200 + y), want) << x << "," << y;
+    }
+}
+
+TEST_F(QtPlatformTest, PicturesAndShapesGrowAsBlocksAtDevicePixelRatioTwo) {
+  if (qEnvironmentVariable("QT_SCALE_FACTOR") != QLatin1String("2")) {
+    // Qt fixes the scale factor when the application starts: this test runs
+    // again in a process of its own.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name();
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(e2e::Run({"env", "QT_SCALE_FACTOR=2", exe, self}), 0);
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+  const plat::Bitmap bitmap = TestBitmap(7, 5);
+  plat::Form& f = Make("Ratio2", {200, 150, 12, 9}, RGB(0, 200, 0));
+  f.SetPicture(p->LoadPicture(bitmap));
+  ASSERT_EQ(p->SetWindowRgn(f.hwnd(), RegionOf({{0, 0, 4, 3}, {2, 3, 12, 9}}), true), 1);
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 2 * 200 + 22, 2 * 150 + 16, 0x00c800));
+  PumpFor(50ms);
+  EXPECT_EQ(desk.Geometry(f.hwnd()), (Rect{400, 300, 24, 18}));
+  EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding),
+            (std::vector<Rect>{{0, 0, 8, 6}, {4, 6, 20, 12}}));
+  const e2e::Capture c = desk.Grab({400, 300, 24, 18});
+  const plat::Region shape = *p->WindowRegion(f.hwnd());
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 24; ++x) {
+      if (!shape.Contains(x / 2, y / 2)) continue;
+      const std::uint32_t want = x / 2 < 7 && y / 2 < 5 ? bitmap.At(x / 2, y / 2) : 0x00c800u;
+      ASSERT_EQ(c.At(400 + x, 300 + y), want) << x << "," << y;
     }
 }
 
