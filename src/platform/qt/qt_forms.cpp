@@ -1,5 +1,6 @@
 #include "platform/qt/qt_forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
