@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -632,6 +635,24 @@ TEST_F(QtPlatformTest, RndIsUniformOnTheHalfOpenUnitInterval) {
   EXPECT_NEAR(sum / 20000, 0.5, 0.02);
   EXPECT_NEAR(low / 20000.0, 0.25, 0.02);
 }
+
+#ifdef DOSUKOI_EXE
+TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithStatusTwo) {
+  const std::string command =
+      std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + DOSUKOI_EXE + " 2>&1 >/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+  const int status = pclose(out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+  EXPECT_NE(text.find("DISPLAY"), std::string::npos) << text;
+}
+#endif
 
 }  // namespace
 
