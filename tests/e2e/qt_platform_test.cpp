@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,11 +17,11 @@
 #include <sys/wait.h>
 
 #include <QApplication>
-#include <QScreen>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QRawFont>
+#include <QScreen>
 #include <QWidget>
 
 #include "desktop.h"
