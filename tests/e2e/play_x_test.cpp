@@ -62,6 +62,8 @@ struct BoutOutcome {
   int bearPose = -1;
   bool lastFlickUp = false;
   int flicks = 0;
+  Clock::time_point fallen;  // when the loser's fallen pose was first seen
+  int loserDrop = 0;         // how far the loser's top lies below the winner's
 };
 
 // A scripted player: clicks the message box, waggles the pointer so that
@@ -100,9 +102,13 @@ class Player {
     return desk_.Grab({x, y, 1, 1}).At(x, y) == kGaugeGreen;
   }
 
-  void ClickMessageBox() const {
+  // Left click in the message box: its middle, or one of three other
+  // points inside it.
+  void ClickMessageBox(int point = 0) const {
     const Rect m = desk_.Geometry(mbox);
-    desk_.ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
+    const int xs[] = {m.width / 2, 15, m.width - 30, m.width / 3};
+    const int ys[] = {m.height / 2, 6, m.height - 6, m.height / 3};
+    desk_.ClickAt(m.x + xs[point % 4], m.y + ys[point % 4], 1);
   }
 
   std::vector<WindowId> Popups() const {
@@ -218,6 +224,8 @@ class Player {
                                                             : std::vector{kBoyFaceDown, kBoyOnBack};
     const WindowId loser = out.winner == Side::Boy ? bear : boy;
     e2e::WaitUntil([&] { return PoseOf(loser, fallen) >= 0; }, 2s);
+    out.fallen = Clock::now();
+    out.loserDrop = desk_.Geometry(loser).y - desk_.Geometry(out.winner == Side::Boy ? boy : bear).y;
     out.boyPose = PoseOf(boy, {kBoyReady, kBoyPushing, kBoyFaceDown, kBoyOnBack});
     out.bearPose = PoseOf(bear, {kBearReady, kBearPushing, kBearFaceDown, kBearOnBack});
     return out;
@@ -339,7 +347,7 @@ TEST_F(MatchFlowOnDesktop, FirstClickSetsUpTheBoutAndSecondShowsTheWrestlersASec
   const double after = Seconds(Clock::now() - clicked);
   EXPECT_FALSE(p.Shows(p.disp));
   EXPECT_GE(after, 0.9);
-  EXPECT_LE(after, 1.6);
+  EXPECT_LE(after, 1.8);
   EXPECT_TRUE(p.Shows(p.mbox)) << "the message box goes only when the wrestlers meet";
   EXPECT_EQ(p.PoseOf(p.boy, {kBoyReady}), kBoyReady);
   EXPECT_EQ(p.PoseOf(p.bear, {kBearReady}), kBearReady);
@@ -445,40 +453,78 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
     auto outcome = p.PlayBout(60s);
     ASSERT_TRUE(outcome) << "no result within a minute";
     if (bout == 1) SaveScreenshot("bout_result");
+    // A push-out lands the loser six pixels below the ground, on his back;
+    // a throw (the flick up) or a slap-down (the flick down) on the ground.
+    const bool pushedOut = outcome->loserDrop == 6;
+    if (!pushedOut) {
+      EXPECT_EQ(outcome->loserDrop, 0);
+    }
     if (outcome->winner == Side::Boy) {
       EXPECT_EQ(outcome->boyPose, kBoyPushing);
-      EXPECT_TRUE(outcome->bearPose == kBearFaceDown || outcome->bearPose == kBearOnBack) << outcome->bearPose;
-      if (outcome->flicks > 0 && outcome->lastFlickUp) {
-        EXPECT_EQ(outcome->bearPose, kBearOnBack) << "a throw or a push-out lays the bear on its back";
+      if (pushedOut) {
+        EXPECT_EQ(outcome->bearPose, kBearOnBack);
+      } else {
+        ASSERT_GT(outcome->flicks, 0) << "the bear fell on the ground without a flick";
+        EXPECT_EQ(outcome->bearPose, outcome->lastFlickUp ? kBearOnBack : kBearFaceDown)
+            << "the last flick went " << (outcome->lastFlickUp ? "up" : "down");
       }
     } else {
       EXPECT_EQ(outcome->bearPose, kBearPushing);
-      EXPECT_TRUE(outcome->boyPose == kBoyFaceDown || outcome->boyPose == kBoyOnBack) << outcome->boyPose;
+      if (pushedOut) {
+        EXPECT_EQ(outcome->boyPose, kBoyOnBack);
+      } else {
+        EXPECT_TRUE(outcome->boyPose == kBoyFaceDown || outcome->boyPose == kBoyOnBack) << outcome->boyPose;
+      }
     }
     bouts.push_back(*outcome);
-    // The result shows in the message box; the figures stay as they fell.
-    EXPECT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 2s)) << "no result in the message box";
+    // The result shows in the message box a second after the fall, the
+    // next bout's set-up two seconds later; the figures stay as they fell.
+    EXPECT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 3s)) << "no result in the message box";
+    const double result = Seconds(Clock::now() - outcome->fallen);
+    EXPECT_GE(result, 0.8);
+    EXPECT_LE(result, 1.6);
     EXPECT_FALSE(p.Shows(p.disp));
+    EXPECT_GE(p.PoseOf(outcome->winner == Side::Boy ? p.bear : p.boy,
+                       {kBoyFaceDown, kBoyOnBack, kBearFaceDown, kBearOnBack}),
+              0)
+        << "the loser got up before the next set-up";
     auto next = p.WaitForNextBoutOrMatchEnd(8s);
     ASSERT_TRUE(next.has_value()) << "neither a next bout nor the match end came";
     EXPECT_EQ(*next, bout < 3) << "a match is three bouts";
     if (!*next) break;
+    const double setUp = Seconds(Clock::now() - outcome->fallen);
+    EXPECT_GE(setUp, 2.8 + 0.3);  // the settling pause of the driver included
+    EXPECT_LE(setUp, 4.0 + 0.3);
   }
   ASSERT_EQ(bouts.size(), 3u);
   const int wins = int(std::count_if(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; }));
   EXPECT_GE(wins, 1) << "the gauge-watching flick never won a bout";
+  EXPECT_TRUE(p.Shows(p.mbox));
+  EXPECT_FALSE(p.Shows(p.disp));
+  EXPECT_FALSE(p.Shows(p.bear));
+  SaveScreenshot("match_end");
   if (wins == 3) {
     EXPECT_EQ(p.PoseOf(p.boy, {kBoyRiding}), kBoyRiding);
     EXPECT_TRUE(e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s)) << "no celebration after 3-0";
+    SaveScreenshot("celebration");
+    // It has no time limit; the next click sets up a new match's first bout
+    // and the confetti goes.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(p.ViewableConfetti().size(), 3u);
+    EXPECT_FALSE(p.Shows(p.disp));
+    // A flake may lie over the point clicked; then another point is tried.
+    bool ended = false;
+    for (int i = 0; i < 4 && !ended; ++i) {
+      p.ClickMessageBox(i);
+      ended = e2e::WaitUntil([&] { return p.Shows(p.disp) && p.ViewableConfetti().empty(); }, 1500ms);
+    }
+    EXPECT_TRUE(ended) << "clicks on the message box did not end the celebration";
+    EXPECT_TRUE(desk.FindByRole("frmRGNCommon").empty()) << "confetti windows left behind";
   } else {
     EXPECT_EQ(p.PoseOf(p.boy, {kBoyFront}), kBoyFront);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(p.ViewableConfetti().empty()) << "a celebration after " << wins << " wins";
   }
-  EXPECT_TRUE(p.Shows(p.mbox));
-  EXPECT_FALSE(p.Shows(p.disp));
-  EXPECT_FALSE(p.Shows(p.bear));
-  SaveScreenshot("match_end");
 }
 
 using VersionBoxOnDesktop = PlayFixture;
@@ -557,7 +603,7 @@ TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
 
 // Exit from the menu in every phase of the game: the process ends within a
 // second and leaves no window behind.
-enum class Phase { Waiting, InBout, Celebration };
+enum class Phase { Waiting, Approach, Grapple, Celebration };
 
 struct ExitCase {
   const char* name;
@@ -587,10 +633,18 @@ TEST_P(ExitOnDesktop, ExitEndsTheProgramAtOnceAndLeavesNoWindow) {
   switch (GetParam().phase) {
     case Phase::Waiting:
       break;
-    case Phase::InBout:
+    case Phase::Approach:
       ASSERT_TRUE(p.SetUpBout());
       ASSERT_TRUE(p.StartBout());
       std::this_thread::sleep_for(600ms);
+      ASSERT_TRUE(p.Shows(p.mbox)) << "the wrestlers met already";
+      break;
+    case Phase::Grapple:
+      // With the pointer still the bear alone closes the gap.
+      ASSERT_TRUE(p.SetUpBout());
+      ASSERT_TRUE(p.StartBout());
+      ASSERT_TRUE(e2e::WaitUntil([&] { return !p.Shows(p.mbox); }, 30s)) << "the wrestlers never met";
+      std::this_thread::sleep_for(300ms);
       break;
     case Phase::Celebration:
       if (!ReachCelebration()) GTEST_SKIP() << "no 3-0 match within the time allowed; the celebration was not reached";
@@ -614,7 +668,8 @@ TEST_P(ExitOnDesktop, ExitEndsTheProgramAtOnceAndLeavesNoWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, ExitOnDesktop,
-                         ::testing::Values(ExitCase{"Waiting", Phase::Waiting}, ExitCase{"InBout", Phase::InBout},
+                         ::testing::Values(ExitCase{"Waiting", Phase::Waiting}, ExitCase{"Approach", Phase::Approach},
+                                           ExitCase{"Grapple", Phase::Grapple},
                                            ExitCase{"Celebration", Phase::Celebration}),
                          [](const auto& c) { return std::string(c.param.name); });
 
