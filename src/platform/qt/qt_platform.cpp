@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/x11.h"
@@ -98,6 +99,16 @@ void QtPlatform::Sleep(int ms) {
 
 void QtPlatform::DoEvents() {
   QCoreApplication::processEvents();
+  x11::Sync();
+}
+
+void QtPlatform::WaitEvents(int ms) {
+  // Blocks in the event loop, without polling, until something arrives; the
+  // timer bounds the wait.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(ms);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   x11::Sync();
 }
 

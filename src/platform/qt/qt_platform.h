@@ -38,6 +38,7 @@ class QtPlatform : public PlatformBase {
   ScreenInfo Screen() override;
   void Sleep(int ms) override;
   void DoEvents() override;
+  void WaitEvents(int ms) override;
   void Randomize() override;
   double Rnd() override;
   std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
