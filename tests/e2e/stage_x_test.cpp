@@ -97,8 +97,7 @@ class StageFixture : public ::testing::Test {
     e2e::WaitUntil(
         [&] {
           return std::all_of(windows.begin(), windows.end(), [&](const auto& pw) {
-            return desk.Viewable(pw.second) == pw.first.visible &&
-                   (!pw.first.visible || desk.Geometry(pw.second) == PixelRect(pw.first));
+            return desk.Viewable(pw.second) == pw.first.visible && desk.Geometry(pw.second) == PixelRect(pw.first);
           });
         },
         5s);
@@ -140,23 +139,23 @@ class StageFixture : public ::testing::Test {
 
 using StageOnBottomPanelDesktop = StageFixture;
 
-// A hidden window has no place on the X server yet (the toolkit hands the
-// position over when it maps the window), so placement is checked for the
-// windows on screen; the hidden ones are checked when a bout shows them.
+// Hidden windows too have their size and place on the server, ready to be
+// shown.
 TEST_F(StageOnBottomPanelDesktop, EveryWindowStandsWhereTheLayoutFormulasPutIt) {
   ASSERT_LT(desk.WorkArea().bottom(), desk.Screen().bottom()) << "expected a panel at the bottom";
   for (const auto& [p, w] : windows) {
     EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
-    if (p.visible) {
-      EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
-    }
+    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
   }
 }
 
-TEST_F(StageOnBottomPanelDesktop, RingOverlapsThePanelByOneRowAndTheBoyLeavesFiveRowsFree) {
+TEST_F(StageOnBottomPanelDesktop, RingOverlapsThePanelByOneRowAndTheWrestlersLeaveFiveRowsFree) {
   const int bottom = desk.WorkArea().bottom();
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), bottom + 1);
-  EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), bottom - 5);
+  for (const char* role : {"frmPlayer", "frmCom", "FrmDisp"}) {
+    EXPECT_EQ(desk.Geometry(Of(role)).bottom(), bottom - 5) << role;
+  }
+  EXPECT_EQ(desk.Geometry(Of("frmCom")).x, desk.Screen().width / 2 - 4) << "60 twips left of the centre";
 }
 
 // The first click on the message box sets a bout up: the face-off figure
@@ -211,8 +210,6 @@ TEST_F(StageOnBottomPanelDesktop, SpriteWindowsAreShapedToTheirOutlines) {
     if (p.pose < 0) continue;
     const auto outline = OutlineRects(p.pose);
     EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding), outline) << p.role << " bounding shape";
-    // A window that was never mapped has no size on the server to take input in.
-    if (!p.visible) continue;
     const auto input = desk.ShapeRectangles(w, e2e::ShapeKind::Input);
     for (const Rect& r : outline) {
       for (int y = r.y; y < r.bottom(); ++y) {
@@ -338,9 +335,7 @@ TEST_F(StageOnTopPanel, StageStandsOnTheScreensBottomEdge) {
   ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
   for (const auto& [p, w] : windows) {
     EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
-    if (p.visible) {
-      EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
-    }
+    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
   }
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), screen.bottom() + 1);
   EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
