@@ -60,6 +60,7 @@ TEST_F(MatchFlow, BoutSetUpResetsStreaksGaugeAndPlacesTheWrestlersHidden) {
 struct Result {
   std::vector<const char*> winners;
   const char* tally;
+  friend void PrintTo(const Result& r, std::ostream* os) { *os << r.tally; }
 };
 
 class NonSweep : public MatchFlow, public ::testing::WithParamInterface<Result> {};

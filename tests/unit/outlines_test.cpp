@@ -73,7 +73,9 @@ TEST_F(OutlineTable, RectanglesAreInBandedRegionOrder) {
     EXPECT_EQ(plat::Region::FromRects(rects).Rects(), rects);
     // Bands follow each other without vertical gaps.
     for (std::size_t i = 1; i < rects.size(); ++i) {
-      if (rects[i].top != rects[i - 1].top) EXPECT_EQ(rects[i].top, rects[i - 1].bottom);
+      if (rects[i].top != rects[i - 1].top) {
+        EXPECT_EQ(rects[i].top, rects[i - 1].bottom);
+      }
     }
   }
 }

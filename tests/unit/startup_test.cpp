@@ -13,6 +13,7 @@ using testing_support::MakeScreen;
 struct Layout {
   const char* name;
   plat::ScreenInfo screen;
+  friend void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 };
 
 // Pixel rows are counted upwards from the first row below the work area
