@@ -167,9 +167,10 @@ void Print(const std::string& key, const Stats& s, double target) {
 
 // --- the observer ----------------------------------------------------------
 
-enum class Kind { Map, Unmap, Move, Size, Shape, Destroy };
+enum class Kind { Create, Map, Unmap, Move, Size, Shape, Destroy };
 const char* KindName(Kind k) {
   switch (k) {
+    case Kind::Create: return "create";
     case Kind::Map: return "map";
     case Kind::Unmap: return "unmap";
     case Kind::Move: return "move";
@@ -275,6 +276,8 @@ class Observer {
     if (XShapeQueryExtents(dpy_, id, &bShaped, &xb, &yb, &wb, &hb, &cShaped, &xc, &yc, &wc, &hc))
       w.shaped = bShaped;
     wins_[id] = w;
+    // Frames and windows without a role yet are logged under "-".
+    log_.push_back({NowMs(), Kind::Create, id, w.role.empty() ? "-" : w.role, w.x, w.y, w.w, w.h});
     SetParent(id, Parent(id));
   }
 
@@ -539,17 +542,24 @@ bool WaitFor(Observer& obs, pid_t pid, const std::function<bool()>& cond, double
 int Startup(const Options& o) {
   Observer obs;
   std::optional<double> ready;
+  pid_t pid = 0;
+  double cpuMs = 0;  // the program's time on a CPU until then
   obs.onEvent = [&](const Event& e) {
-    if (!ready && Ready(obs, o.need)) ready = e.t;
+    if (!ready && Ready(obs, o.need)) {
+      ready = e.t;
+      cpuMs = ReadUsage(pid).runNs / 1e6;
+    }
   };
   const double t0 = NowMs();
-  const pid_t pid = Spawn(o.command);
+  pid = Spawn(o.command);
   if (!WaitFor(obs, pid, [&] { return ready.has_value(); }, 30000)) {
     EndProcess(pid);
     Die("the windows did not all appear within 30 s");
   }
   Print("startup_ms", *ready - t0);
+  Print("startup_cpu_ms", cpuMs);
   obs.PumpFor(1000);
+  if (!o.logPath.empty()) obs.Dump(o.logPath, t0);
   Print("vmhwm_kib", double(VmHWMKiB(pid)));
   EndProcess(pid);
   return 0;
@@ -639,6 +649,7 @@ int Match(const Options& o) {
   Print("vmhwm_startup_kib", double(VmHWMKiB(pid)));
 
   // At rest in "waits".
+  std::fprintf(stderr, "probe: at rest, pid %d\n", int(pid));
   const Usage rest0 = ReadUsage(pid);
   obs.PumpFor(o.restS * 1000);
   Rate("rest", rest0, ReadUsage(pid));
@@ -740,6 +751,8 @@ int Match(const Options& o) {
       sweepMatch = match;
       if (!WaitFor(obs, pid, [&] { return obs.Viewable("frmRGNCommon"); }, 15000)) Die("no confetti after the sweep");
       celebration = NowMs();
+      // For profilers waiting to attach.
+      std::fprintf(stderr, "probe: celebration running, pid %d\n", int(pid));
       obs.PumpFor(1000);
       cel0 = ReadUsage(pid);
       obs.PumpFor(o.celebrationS * 1000);

@@ -40,9 +40,13 @@ if [[ ${inside:-0} == 1 ]]; then
   "$probe" startup --need "$stage" -- "$game" >/dev/null
   : >"$out/startup-game.txt"
   : >"$out/startup-floor.txt"
+  : >"$out/startup-floor4.txt"
   for ((i = 0; i < runs; i++)); do
     "$probe" startup --need floor:shaped -- "$floor" >>"$out/startup-floor.txt"
     "$probe" startup --need "$stage" -- "$game" >>"$out/startup-game.txt"
+    # For reference: as many shown windows as the game, and its text.
+    "$probe" startup --need floor:shaped,floor1:shaped,floor2:shaped,floor3:shaped \
+      -- "$floor" --windows 4 --label >>"$out/startup-floor4.txt"
   done
 
   echo "bench: a whole game (rest ${rest_s}s, bouts, sweep, celebration ${celebration_s}s)" >&2
@@ -80,6 +84,10 @@ ok() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo "**no**"; fi; }
 su_game=$(median "$out/startup-game.txt" startup_ms)
 su_floor=$(median "$out/startup-floor.txt" startup_ms)
 su_ratio=$(calc "$su_game / $su_floor" 2)
+su_floor4=$(median "$out/startup-floor4.txt" startup_ms)
+cpu_game=$(median "$out/startup-game.txt" startup_cpu_ms)
+cpu_floor=$(median "$out/startup-floor.txt" startup_cpu_ms)
+cpu_floor4=$(median "$out/startup-floor4.txt" startup_cpu_ms)
 mem_floor=$(median "$out/startup-floor.txt" vmhwm_kib)
 mem_game=$(m vmhwm_startup_kib)
 mem_match=$(m vmhwm_after_match_kib)
@@ -115,8 +123,9 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo
   echo "| Measure | Result | Target | Met |"
   echo "|---|---|---|---|"
-  echo "| Start-up, exec to the four stage windows mapped and shaped (median of $runs) | $(calc "$su_game" 1) ms | ≤ 1.5 × floor | $(ok "$su_game <= 1.5 * $su_floor") |"
-  echo "| Start-up of the floor (one frameless shaped Qt window, median of $runs) | $(calc "$su_floor" 1) ms | | |"
+  echo "| Start-up, exec to the four stage windows mapped and shaped (median of $runs) | $(calc "$su_game" 1) ms ($(calc "$cpu_game" 1) ms on a CPU) | ≤ 1.5 × floor | $(ok "$su_game <= 1.5 * $su_floor") |"
+  echo "| Start-up of the floor (one frameless shaped Qt window, median of $runs) | $(calc "$su_floor" 1) ms ($(calc "$cpu_floor" 1) ms on a CPU) | | |"
+  echo "| Start-up of the floor with four such windows and a Japanese label (reference) | $(calc "$su_floor4" 1) ms ($(calc "$cpu_floor4" 1) ms on a CPU) | | |"
   echo "| Start-up ratio game / floor | $su_ratio | ≤ 1.5 | $(ok "$su_ratio <= 1.5") |"
   echo "| Peak resident memory after start-up (VmHWM) | $(mib "$mem_game") MiB (floor $(mib "$mem_floor") MiB, +$(mib "$mem_game - $mem_floor")) | ≤ floor + 10 MiB | $(ok "$mem_game - $mem_floor <= 10240") |"
   echo "| Peak resident memory after a whole game with the celebration | $(mib "$mem_match") MiB (+$(mib "$mem_match - $mem_floor") over the floor) | ≤ floor + 10 MiB | $(ok "$mem_match - $mem_floor <= 10240") |"
