@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop.h"
@@ -28,7 +29,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kGaugeGreen = 0x00ff00;
-constexpr std::uint32_t kVersionBoxBackground = 0xf0f0f0;
 
 // Boy and bear poses by what they show.
 constexpr int kBoyReady = 1, kBoyPushing = 2, kBoyFaceDown = 3, kBoyOnBack = 4, kBoyRiding = 5, kBoyFront = 6;
@@ -100,6 +100,15 @@ class Player {
     const Rect g = desk_.Geometry(pow);
     const int x = g.x + 1 + 5 * (k - 1) + 1, y = g.y + 2;
     return desk_.Grab({x, y, 1, 1}).At(x, y) == kGaugeGreen;
+  }
+
+  // Which of the five boxes are green, read in one capture.
+  std::vector<bool> GaugeBoxes() const {
+    const Rect g = desk_.Geometry(pow);
+    const e2e::Capture shot = desk_.Grab(g);
+    std::vector<bool> green;
+    for (int k = 1; k <= 5; ++k) green.push_back(shot.At(g.x + 5 * k - 3, g.y + 2) == kGaugeGreen);
+    return green;
   }
 
   // Left click in the message box: its middle, or one of three other
@@ -225,6 +234,8 @@ class Player {
     const WindowId loser = out.winner == Side::Boy ? bear : boy;
     e2e::WaitUntil([&] { return PoseOf(loser, fallen) >= 0; }, 2s);
     out.fallen = Clock::now();
+    // The window manager applies the landing move a moment after the pose.
+    std::this_thread::sleep_for(200ms);
     out.loserDrop = desk_.Geometry(loser).y - desk_.Geometry(out.winner == Side::Boy ? boy : bear).y;
     out.boyPose = PoseOf(boy, {kBoyReady, kBoyPushing, kBoyFaceDown, kBoyOnBack});
     out.bearPose = PoseOf(bear, {kBearReady, kBearPushing, kBearFaceDown, kBearOnBack});
@@ -413,9 +424,18 @@ TEST_P(ApproachOnDesktop, BoyStepsOnlyForReversalsAndTheMessageBoxGoesAtContact)
   }
   ASSERT_TRUE(met) << "the message box never went";
 
-  const Rect boy1 = desk.Geometry(p.boy);
-  const Rect bear1 = desk.Geometry(p.bear);
-  const int gap = bear1.x - boy1.x;
+  // The grapple keeps the gap; the contact tick's last moves may reach the
+  // screen just after the message box has gone.
+  Rect boy1, bear1;
+  int gap = 0;
+  e2e::WaitUntil(
+      [&] {
+        boy1 = desk.Geometry(p.boy);
+        bear1 = desk.Geometry(p.bear);
+        gap = bear1.x - boy1.x;
+        return gap < 14;
+      },
+      500ms);
   EXPECT_LT(gap, 14);
   EXPECT_GE(gap, 12) << "the gap shrinks by two pixels at most per tick";
   EXPECT_EQ(oddSteps, 0) << "the boy steps one pixel to the right at a time";
@@ -527,6 +547,54 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
   }
 }
 
+// Each unanswered advance of the boy pushes both wrestlers a pixel to the
+// right and lights one more box; an advance of the bear pushes them left and
+// clears the gauge.
+TEST_F(GrappleOnDesktop, GaugeShowsTheBoysUnansweredAdvances) {
+  Player& p = *player;
+  ASSERT_TRUE(p.SetUpBout());
+  ASSERT_TRUE(p.StartBout());
+  ASSERT_TRUE(p.WaggleUntil([&] { return !p.Shows(p.mbox); }, 20s)) << "the wrestlers never met";
+  ASSERT_EQ(p.GaugeBoxes(), std::vector<bool>(5, false)) << "the approach lit the gauge";
+
+  int boyX = desk.Geometry(p.boy).x;
+  const int gap = desk.Geometry(p.bear).x - boyX;
+  int streak = 0, boyAdvances = 0, checks = 0;
+  // The window manager applies the moves, so they may reach the screen a
+  // little after the gauge's paint or one wrestler after the other; a
+  // mismatch only counts when it lasts.
+  std::optional<Clock::time_point> mismatchSince;
+  auto poll = [&] {
+    if (p.PoseOf(p.boy, {kBoyReady}) < 0 || p.PoseOf(p.bear, {kBearReady}) < 0) return true;  // the bout ended
+    const int x = desk.Geometry(p.boy).x, bx = desk.Geometry(p.bear).x;
+    const std::vector<bool> boxes = p.GaugeBoxes();
+    if (x != boyX) {
+      EXPECT_EQ(std::abs(x - boyX), 1) << "one advance at a time";
+      if (x > boyX) {
+        ++streak, ++boyAdvances;
+      } else {
+        streak = 0;
+      }
+      boyX = x;
+    }
+    std::vector<bool> expected(5, false);
+    for (int k = 0; k < std::min(streak, 5); ++k) expected[std::size_t(k)] = true;
+    if (bx - x == gap && boxes == expected) {
+      mismatchSince.reset();
+      ++checks;
+    } else if (!mismatchSince) {
+      mismatchSince = Clock::now();
+    } else if (Clock::now() - *mismatchSince > 250ms) {
+      EXPECT_EQ(bx - x, gap) << "the wrestlers moved apart or together";
+      EXPECT_EQ(boxes, expected) << "after " << streak << " unanswered advances";
+    }
+    return HasFailure();
+  };
+  p.WaggleUntil(poll, 8s);
+  EXPECT_GT(boyAdvances, 0);
+  EXPECT_GT(checks, 10);
+}
+
 using VersionBoxOnDesktop = PlayFixture;
 
 TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
@@ -563,7 +631,7 @@ TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
   EXPECT_LE(frame.y, client.y);
   EXPECT_GE(frame.bottom(), client.bottom());
 
-  // Every text area holds ink on the light background: the name, the
+  // Every text area holds ink, darker than the light background: the name, the
   // version, the notice and the button's caption.
   std::this_thread::sleep_for(200ms);
   const e2e::Capture shot = desk.Grab(client);
@@ -575,16 +643,17 @@ TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
                         {"version", {88, 35, 101, 19}},
                         {"notice", {52, 62, 185, 15}},
                         {"OK button", {205, 32, 53, 23}}};
-  for (const Area& a : areas) {
-    int ink = 0;
-    for (int y = a.r.y; y < std::min(a.r.bottom(), client.height); ++y) {
-      for (int x = a.r.x; x < std::min(a.r.right(), client.width); ++x) {
+  auto ink = [&](const Rect& r) {
+    int dark = 0;
+    for (int y = r.y; y < std::min(r.bottom(), client.height); ++y) {
+      for (int x = r.x; x < std::min(r.right(), client.width); ++x) {
         const std::uint32_t c = shot.At(client.x + x, client.y + y);
-        ink += ((c >> 16 & 0xff) < 0x80 && (c >> 8 & 0xff) < 0x80 && (c & 0xff) < 0x80);
+        dark += ((c >> 16 & 0xff) < 0xa0 && (c >> 8 & 0xff) < 0xa0 && (c & 0xff) < 0xa0);
       }
     }
-    EXPECT_GT(ink, 10) << "no text in the " << a.what;
-  }
+    return dark;
+  };
+  for (const Area& a : areas) EXPECT_GT(ink(a.r), 10) << "no text in the " << a.what;
   SaveScreenshot("version_box");
 
   desk.Key("Return");
