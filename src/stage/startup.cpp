@@ -17,12 +17,7 @@ using plat::RGB;
 constexpr char kStageCaption[] = "Form1";
 
 std::unique_ptr<plat::Form> NewStageForm(Game& g, const char* name, plat::PicturePtr icon = nullptr) {
-  plat::FormSpec spec;
-  spec.name = name;
-  spec.caption = kStageCaption;
-  spec.border = plat::Border::None;
-  spec.icon = std::move(icon);
-  return g.p.CreateForm(spec);
+  return g.p.CreateForm({.name = name, .caption = kStageCaption, .border = plat::Border::None, .icon = std::move(icon)});
 }
 
 }  // namespace
@@ -67,37 +62,25 @@ void CreateForms(Game& g) {
 
   // The gauge: a green bar behind the five boxes of its outline.
   g.frmPow.form = NewStageForm(g, "frmPow");
-  plat::PictureBoxSpec bar;
-  bar.name = "Picture1";
-  bar.width = g.TPPY();
-  bar.height = 255;
-  bar.backColor = RGB(0, 255, 0);
-  g.frmPow.Picture1 = g.frmPow.form->AddPictureBox(bar);
+  g.frmPow.Picture1 = g.frmPow.form->AddPictureBox(
+      {.name = "Picture1", .width = g.TPPY(), .height = 255, .backColor = RGB(0, 255, 0)});
 
   // The message box: a plain rectangle of its design size with two labels.
-  plat::FormSpec mbox;
-  mbox.name = "FrmMbox";
-  mbox.caption = kStageCaption;
-  mbox.width = 1575;
-  mbox.height = 390;
-  g.FrmMbox.form = g.p.CreateForm(mbox);
-  plat::LabelSpec label1;
-  label1.name = "Label1";
-  label1.width = 1575;
-  label1.height = 495;  // taller than the window: its bottom border is cut off
-  label1.font = {"ＭＳ Ｐ明朝", 9.75, true};
-  label1.align = plat::Align::Center;
-  label1.border = true;
-  g.FrmMbox.Label1 = g.FrmMbox.form->AddLabel(label1);
-  plat::LabelSpec label2;
-  label2.name = "Label2";
-  label2.caption = "Click!";
-  label2.left = 1080;
-  label2.top = 240;
-  label2.width = 375;
-  label2.height = 135;
-  label2.font = {"Arial", 6.75, false};
-  g.FrmMbox.Label2 = g.FrmMbox.form->AddLabel(label2);
+  g.FrmMbox.form = g.p.CreateForm({.name = "FrmMbox", .caption = kStageCaption, .width = 1575, .height = 390});
+  // Label1 is taller than the window, so its bottom border is cut off.
+  g.FrmMbox.Label1 = g.FrmMbox.form->AddLabel({.name = "Label1",
+                                               .width = 1575,
+                                               .height = 495,
+                                               .font = {"ＭＳ Ｐ明朝", 9.75, true},
+                                               .align = plat::Align::Center,
+                                               .border = true});
+  g.FrmMbox.Label2 = g.FrmMbox.form->AddLabel({.name = "Label2",
+                                               .caption = "Click!",
+                                               .left = 1080,
+                                               .top = 240,
+                                               .width = 375,
+                                               .height = 135,
+                                               .font = {"Arial", 6.75, false}});
   g.FrmMbox.Label1->MouseDown = [&g](int button) { FrmMbox_MouseDown(g, button); };
   g.FrmMbox.Label2->MouseDown = [&g](int button) { FrmMbox_MouseDown(g, button); };
 

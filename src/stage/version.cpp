@@ -17,64 +17,44 @@ void mver_Click(Game& g) {
   UnloadVersionBox(g);
   plat::PicturePtr icon = ProgramIcon(g);
 
-  plat::FormSpec spec;
-  spec.name = "frm_Version";
-  spec.caption = "バージョン情報";
-  spec.border = plat::Border::FixedDialog;
-  spec.width = 3945;
-  spec.height = 1125;
-  spec.backColor = RGB(240, 240, 240);
-  spec.icon = icon;
-  g.frm_Version = g.p.CreateForm(spec);
+  g.frm_Version = g.p.CreateForm({.name = "frm_Version",
+                                  .caption = "バージョン情報",
+                                  .border = plat::Border::FixedDialog,
+                                  .width = 3945,
+                                  .height = 1125,
+                                  .backColor = RGB(240, 240, 240),
+                                  .icon = icon});
   plat::Form& box = *g.frm_Version;
 
-  plat::ButtonSpec ok;
-  ok.name = "Command1";
-  ok.caption = "OK";
-  ok.left = 3075;
-  ok.top = 480;
-  ok.width = 795;
-  ok.height = 345;
-  ok.isDefault = true;
-  plat::CommandButton* command1 = box.AddButton(ok);
+  plat::CommandButton* command1 = box.AddButton(
+      {.name = "Command1", .caption = "OK", .left = 3075, .top = 480, .width = 795, .height = 345, .isDefault = true});
 
-  plat::LabelSpec name;
-  name.name = "Label3";
-  name.caption = "どすこい栗之助";
-  name.left = 840;
-  name.top = 120;
-  name.width = 2175;
-  name.height = 285;
-  name.font = {"ＭＳ Ｐ明朝", 11.25, true};
-  name.transparent = true;
-  box.AddLabel(name);
-
-  plat::LabelSpec version;
-  version.name = "Label2(1)";
-  version.caption = "Version 1.0.0";
-  version.left = 1320;
-  version.top = 525;
-  version.width = 1515;
-  version.height = 285;
-  version.font = {"Times New Roman", 9.75, true};
-  version.transparent = true;
-  box.AddLabel(version);
+  // Texts: name, version, and a one-line hint for a new player.
+  struct Text {
+    const char* name;
+    const char* caption;
+    double left, top, width, height;
+    plat::Font font;
+  };
+  const Text texts[] = {
+      {"Label3", "どすこい栗之助", 840, 120, 2175, 285, {"ＭＳ Ｐ明朝", 11.25, true}},
+      {"Label2(1)", "Version 1.0.0", 1320, 525, 1515, 285, {"Times New Roman", 9.75, true}},
+      {"Label1", "マウスを左右にふって押し、上下にはじいて投げ！", 780, 930, 2775, 225, {"ＭＳ Ｐ明朝", 9, false}},
+  };
+  for (const Text& t : texts)
+    box.AddLabel({.name = t.name,
+                  .caption = t.caption,
+                  .left = t.left,
+                  .top = t.top,
+                  .width = t.width,
+                  .height = t.height,
+                  .font = t.font,
+                  .transparent = true});
 
   // The rule under the texts: three lines that run past the right edge.
   box.AddLine({"Line1(2)", -135, 870, 10330, 870, RGB(255, 255, 255), 1});
   box.AddLine({"Line1(3)", -45, 885, 10330, 885, RGB(128, 128, 128), 2});
   box.AddLine({"Line1(4)", -60, 870, 10330, 870, RGB(255, 255, 255), 1});
-
-  plat::LabelSpec notice;
-  notice.name = "Label1";
-  notice.caption = "マウスを左右にふって押し、上下にはじいて投げ！";
-  notice.left = 780;
-  notice.top = 930;
-  notice.width = 2775;
-  notice.height = 225;
-  notice.font = {"ＭＳ Ｐ明朝", 9, false};
-  notice.transparent = true;
-  box.AddLabel(notice);
 
   box.AddImage({"Image1", 180, 225, 480, 480, icon});
 
