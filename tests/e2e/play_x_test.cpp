@@ -227,7 +227,6 @@ class Player {
       return false;
     };
     if (!WaggleUntil(ended, timeout)) return std::nullopt;
-    desk_.MouseMove(lastX_, high_ ? kHighLevel : kLowLevel);
     // The loser falls for half a second, then takes the fallen pose.
     const std::vector<int> fallen = out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack}
                                                             : std::vector{kBoyFaceDown, kBoyOnBack};
@@ -391,7 +390,6 @@ class ApproachOnDesktop : public PlayFixture, public ::testing::WithParamInterfa
 TEST_P(ApproachOnDesktop, BoyStepsOnlyForReversalsAndTheMessageBoxGoesAtContact) {
   Player& p = *player;
   ASSERT_TRUE(p.SetUpBout());
-  desk.MouseMove(640, kLowLevel);
   ASSERT_TRUE(p.StartBout());
   const Rect boy0 = desk.Geometry(p.boy);
   const Rect bear0 = desk.Geometry(p.bear);
