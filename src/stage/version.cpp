@@ -39,7 +39,7 @@ void mver_Click(Game& g) {
   const Text texts[] = {
       {"Label3", "どすこい栗之助", 840, 120, 2175, 285, {"ＭＳ Ｐ明朝", 11.25, true}},
       {"Label2(1)", "Version 1.0.0", 1320, 525, 1515, 285, {"Times New Roman", 9.75, true}},
-      {"Label1", "マウスを左右にふって押し、上下にはじいて投げ！", 780, 930, 2775, 225, {"ＭＳ Ｐ明朝", 9, false}},
+      {"Label1", "マウス左右で押し、上下で投げ！", 780, 930, 2775, 225, {"ＭＳ Ｐ明朝", 9, false}},
   };
   for (const Text& t : texts)
     box.AddLabel({.name = t.name,
