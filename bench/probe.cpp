@@ -6,8 +6,8 @@
 //       time from exec until every ROLE window is viewable (and shaped),
 //       then the program's peak resident memory; the program is then ended
 //   probe match [--rest-s N] [--celebration-s N] [--log FILE] -- command [args...]
-//       the whole game: start-up, rest in "waits", bouts (the first with the
-//       pointer still, the others driven), a clean sweep and its
+//       the whole game: start-up, rest in "waits", a match with the pointer
+//       still (the bear wins), then matches driven until a clean sweep and its
 //       celebration; CPU, wake-ups, memory and timing of what the window
 //       system saw
 //
@@ -726,7 +726,7 @@ int Match(const Options& o) {
       Bout bout;
       bout.match = match;
       bout.index = b;
-      bout.driven = !(match == 0 && b < 2);
+      bout.driven = match > 0;
       std::tie(bout.click, bout.clickCost) = clickMbox();
       if (!WaitFor(obs, pid, [&] { return obs.Viewable("frmCom") && obs.Viewable("frmPlayer") && !obs.Viewable("FrmDisp"); }, 10000))
         Die("the bout did not start");
