@@ -93,13 +93,13 @@ ScreenInfo QtPlatform::Screen() {
 
 void QtPlatform::Sleep(int ms) {
   // What the handler changed before sleeping must show while it sleeps.
-  x11::Sync();
+  x11::Flush();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void QtPlatform::DoEvents() {
   QCoreApplication::processEvents();
-  x11::Sync();
+  x11::Flush();
 }
 
 void QtPlatform::WaitEvents(int ms) {
@@ -109,7 +109,7 @@ void QtPlatform::WaitEvents(int ms) {
   wake.setSingleShot(true);
   wake.start(ms);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  x11::Sync();
+  x11::Flush();
 }
 
 void QtPlatform::Randomize() {
@@ -146,7 +146,7 @@ void QtPlatform::MsgBox(const std::string& text, const std::string& title) {
 }
 
 void QtPlatform::End() {
-  x11::Sync();
+  x11::Flush();
   std::_Exit(0);
 }
 

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 namespace plat::x11 {
 namespace {
@@ -89,10 +90,14 @@ void RequestSkipTaskbar(std::uintptr_t window) {
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
-void Sync() {
-  // XFlush alone would not send what Qt queued on the shared XCB connection;
-  // a round trip does.
-  if (Display* d = Dpy()) XSync(d, False);
+void Flush() {
+  // Qt queues its requests on the XCB connection under Xlib's, so both
+  // buffers are pushed. No round trip: waiting for the server's reply would
+  // wake the program once more for every pause and pump.
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr) return;
+  if (Display* d = x11->display()) XFlush(d);
+  if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
 }
 
 }  // namespace plat::x11

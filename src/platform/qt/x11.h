@@ -18,7 +18,7 @@ void SetIdentity(std::uintptr_t window, const std::string& role, const std::stri
 // window is mapped, and asked of the window manager again once it is.
 void SetSkipTaskbarBeforeMap(std::uintptr_t window);
 void RequestSkipTaskbar(std::uintptr_t window);
-// Returns once the server has handled every request made so far.
-void Sync();
+// Sends every request made so far to the server, without waiting for it.
+void Flush();
 
 }  // namespace plat::x11
