@@ -2,23 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace plat {
 namespace {
 
 using Spans = std::vector<std::pair<int, int>>;  // [left, right) sorted, disjoint, not touching
-
-// The spans of a banded region in the row band [y0, y1), which lies inside
-// one band of the region or in a gap between bands.
-Spans SpansAt(const std::vector<RECT>& rects, int y) {
-  // Band bottoms rise through the list, so the band holding y is found by
-  // bisection.
-  auto it = std::partition_point(rects.begin(), rects.end(), [y](const RECT& r) { return r.bottom <= y; });
-  Spans out;
-  for (; it != rects.end() && it->top <= y; ++it) out.emplace_back(it->left, it->right);
-  return out;
-}
 
 Spans Normalise(Spans s) {
   std::sort(s.begin(), s.end());
@@ -32,36 +22,6 @@ Spans Normalise(Spans s) {
     }
   }
   return out;
-}
-
-// Whether x lies in s, for x rising from call to call; i is the cursor.
-bool InSpansFrom(const Spans& s, std::size_t& i, int x) {
-  while (i < s.size() && s[i].second <= x) ++i;
-  return i < s.size() && s[i].first <= x;
-}
-
-Spans CombineSpans(const Spans& a, const Spans& b, int mode) {
-  std::vector<int> xs;
-  for (auto [l, r] : a) xs.insert(xs.end(), {l, r});
-  for (auto [l, r] : b) xs.insert(xs.end(), {l, r});
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  Spans out;
-  std::size_t ia = 0, ib = 0;
-  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-    const bool ina = InSpansFrom(a, ia, xs[i]);
-    const bool inb = InSpansFrom(b, ib, xs[i]);
-    bool in = false;
-    switch (mode) {
-      case RGN_AND: in = ina && inb; break;
-      case RGN_OR: in = ina || inb; break;
-      case RGN_XOR: in = ina != inb; break;
-      case RGN_DIFF: in = ina && !inb; break;
-      default: in = ina; break;
-    }
-    if (in) out.emplace_back(xs[i], xs[i + 1]);
-  }
-  return Normalise(out);
 }
 
 // Builds the banded list from a function giving the spans of each row band.
@@ -98,15 +58,150 @@ std::vector<int> Edges(const std::vector<RECT>& a, const std::vector<RECT>& b = 
   return ys;
 }
 
-// Every y in [lo, hi] at which the banded list rects may change.
-void BandEdges(const std::vector<RECT>& rects, int lo, int hi, std::vector<int>& ys) {
-  auto first = std::partition_point(rects.begin(), rects.end(), [lo](const RECT& r) { return r.bottom < lo; });
-  auto last = std::partition_point(first, rects.end(), [hi](const RECT& r) { return r.top <= hi; });
-  for (auto it = first; it != last; ++it) {
-    if (it->top >= lo) ys.push_back(it->top);
-    if (it->bottom <= hi) ys.push_back(it->bottom);
+// One pass over the bands of two banded lists, top to bottom, as the
+// window system's own region code does: the rows where one list has a band
+// and the other has none take that band's spans; the rows where both have
+// one take a merge of the two span lists. Each output band is coalesced with
+// the one above it when they touch and have the same spans.
+class BandMerger {
+ public:
+  BandMerger(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode, std::vector<RECT>& out)
+      : a_(a), b_(b), mode_(mode), out_(out) {}
+
+  void Run() {
+    std::size_t ia = 0, ib = 0;
+    // Bands above the other list's first band cannot reach the result of
+    // AND, nor b's of DIFF.
+    if (mode_ == RGN_AND) {
+      ia = FirstBandBelow(a_, b_.front().top);
+      ib = FirstBandBelow(b_, a_.front().top);
+    } else if (mode_ == RGN_DIFF) {
+      ib = FirstBandBelow(b_, a_.front().top);
+    }
+    const bool keepA = mode_ != RGN_AND;                       // rows of a alone
+    const bool keepB = mode_ == RGN_OR || mode_ == RGN_XOR;    // rows of b alone
+    out_.reserve(a_.size() + b_.size());
+    int y = std::numeric_limits<int>::max();
+    if (ia < a_.size()) y = a_[ia].top;
+    if (ib < b_.size()) y = std::min(y, b_[ib].top);
+    while (ia < a_.size() && ib < b_.size()) {
+      const std::size_t aEnd = BandEnd(a_, ia), bEnd = BandEnd(b_, ib);
+      const int aTop = std::max(a_[ia].top, y), aBottom = a_[ia].bottom;
+      const int bTop = std::max(b_[ib].top, y), bBottom = b_[ib].bottom;
+      int y2 = 0;
+      if (aTop < bTop) {
+        y2 = std::min(aBottom, bTop);
+        if (keepA) Copy(a_, ia, aEnd, aTop, y2);
+      } else if (bTop < aTop) {
+        y2 = std::min(bBottom, aTop);
+        if (keepB) Copy(b_, ib, bEnd, bTop, y2);
+      } else {
+        y2 = std::min(aBottom, bBottom);
+        Merge(ia, aEnd, ib, bEnd, aTop, y2);
+      }
+      if (y2 == aBottom) ia = aEnd;
+      if (y2 == bBottom) ib = bEnd;
+      y = y2;
+    }
+    // What is left of one list once the other has run out.
+    if (keepA) CopyRest(a_, ia, y);
+    if (keepB) CopyRest(b_, ib, y);
   }
-}
+
+ private:
+  // The first rectangle of the first band ending below y: band bottoms rise
+  // through the list, and a band's rectangles share theirs.
+  static std::size_t FirstBandBelow(const std::vector<RECT>& rects, int y) {
+    return std::size_t(std::partition_point(rects.begin(), rects.end(), [y](const RECT& r) { return r.bottom <= y; }) -
+                       rects.begin());
+  }
+
+  static std::size_t BandEnd(const std::vector<RECT>& rects, std::size_t i) {
+    std::size_t e = i + 1;
+    while (e < rects.size() && rects[e].top == rects[i].top) ++e;
+    return e;
+  }
+
+  void Copy(const std::vector<RECT>& src, std::size_t i, std::size_t end, int y0, int y1) {
+    const std::size_t start = out_.size();
+    for (; i < end; ++i) out_.push_back(RECT{src[i].left, y0, src[i].right, y1});
+    EndBand(start, y0, y1);
+  }
+
+  // The bands of src from rectangle i on, the first cut to start at y.
+  void CopyRest(const std::vector<RECT>& src, std::size_t i, int y) {
+    while (i < src.size()) {
+      const std::size_t end = BandEnd(src, i);
+      Copy(src, i, end, std::max(src[i].top, y), src[i].bottom);
+      i = end;
+    }
+  }
+
+  bool In(bool inA, bool inB) const {
+    switch (mode_) {
+      case RGN_AND: return inA && inB;
+      case RGN_OR: return inA || inB;
+      case RGN_XOR: return inA != inB;
+      default: return inA && !inB;  // RGN_DIFF
+    }
+  }
+
+  // The rows [y0, y1) where a band of a and one of b lie: a sweep over the
+  // left and right edges of both span lists, left to right.
+  void Merge(std::size_t ia, std::size_t aEnd, std::size_t ib, std::size_t bEnd, int y0, int y1) {
+    constexpr int kNone = std::numeric_limits<int>::max();
+    const std::size_t start = out_.size();
+    bool inA = false, inB = false, in = false;
+    int left = 0;
+    while (true) {
+      const int xa = ia < aEnd ? (inA ? a_[ia].right : a_[ia].left) : kNone;
+      const int xb = ib < bEnd ? (inB ? b_[ib].right : b_[ib].left) : kNone;
+      const int x = std::min(xa, xb);
+      if (x == kNone) break;
+      if (xa == x) {
+        if (inA) ++ia;
+        inA = !inA;
+      }
+      if (xb == x) {
+        if (inB) ++ib;
+        inB = !inB;
+      }
+      const bool now = In(inA, inB);
+      if (now == in) continue;
+      if (now) {
+        left = x;
+      } else {
+        out_.push_back(RECT{left, y0, x, y1});
+      }
+      in = now;
+    }
+    EndBand(start, y0, y1);
+  }
+
+  // The rectangles from start on are the band [y0, y1) just made.
+  void EndBand(std::size_t start, int y0, int y1) {
+    const std::size_t n = out_.size() - start;
+    if (n == 0) return;
+    if (prevEnd_ - prevStart_ == n && out_[prevStart_].bottom == y0 && prevEnd_ == start) {
+      bool same = true;
+      for (std::size_t k = 0; same && k < n; ++k)
+        same = out_[prevStart_ + k].left == out_[start + k].left && out_[prevStart_ + k].right == out_[start + k].right;
+      if (same) {
+        for (std::size_t k = prevStart_; k < prevEnd_; ++k) out_[k].bottom = y1;
+        out_.resize(start);
+        return;
+      }
+    }
+    prevStart_ = start;
+    prevEnd_ = out_.size();
+  }
+
+  const std::vector<RECT>& a_;
+  const std::vector<RECT>& b_;
+  const int mode_;
+  std::vector<RECT>& out_;
+  std::size_t prevStart_ = 0, prevEnd_ = 0;  // the last band in out_
+};
 
 }  // namespace
 
@@ -209,29 +304,8 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
   if (mode == RGN_COPY) return a;
   if (a.Empty()) return mode == RGN_AND || mode == RGN_DIFF ? Region{} : b;
   if (b.Empty()) return mode == RGN_AND ? Region{} : a;
-  const int aTop = a.rects_.front().top, aBottom = a.rects_.back().bottom;
-  const int bTop = b.rects_.front().top, bBottom = b.rects_.back().bottom;
-  int lo = std::min(aTop, bTop), hi = std::max(aBottom, bBottom);
-  if (mode == RGN_AND) {
-    lo = std::max(aTop, bTop);
-    hi = std::min(aBottom, bBottom);
-    if (lo >= hi) return Region{};
-  } else if (mode == RGN_DIFF) {
-    lo = aTop;
-    hi = aBottom;
-  }
-  // Only rows in [lo, hi) can hold a pixel of the result; looking at those
-  // alone keeps a small shape against a large pile cheap. lo and hi are
-  // edges of a or b, so no band is cut short.
-  std::vector<int> edges;
-  BandEdges(a.rects_, lo, hi, edges);
-  BandEdges(b.rects_, lo, hi, edges);
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   Region out;
-  out.rects_ = Band(edges, [&](int y) {
-    return CombineSpans(SpansAt(a.rects_, y), SpansAt(b.rects_, y), mode);
-  });
+  BandMerger(a.rects_, b.rects_, mode, out.rects_).Run();
   return out;
 }
 
