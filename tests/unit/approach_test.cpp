@@ -15,10 +15,7 @@ using testing_support::GameTest;
 class Approach : public GameTest {
  protected:
   void SetUp() override {
-    Start();
-    stage::StartBout(g);
-    g.frmPlayer->Show();
-    g.frmCom->Show();
+    StartWithWrestlersShown();
     g.FrmMbox.Label1->SetCaption("のこった！");
   }
   // The next sample reverses the last movement (a shove) or follows a

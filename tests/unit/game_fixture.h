@@ -25,6 +25,14 @@ inline plat::ScreenInfo MakeScreen(int width, int height, int panel, double tpp 
   return s;
 }
 
+// Names each case of a table after its `name`.
+struct ByName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
+    return p.param.name;
+  }
+};
+
 class GameTest : public ::testing::Test {
  protected:
   explicit GameTest(plat::ScreenInfo screen = sim::DefaultScreen()) : sim(screen), g(sim) {}
@@ -32,6 +40,14 @@ class GameTest : public ::testing::Test {
   void Start() {
     stage::CreateForms(g);
     stage::FrmBase_Load(g);
+  }
+  // Starts the program and sets up the first bout with both wrestlers on
+  // show, as the start sequence leaves them.
+  void StartWithWrestlersShown() {
+    Start();
+    stage::StartBout(g);
+    g.frmPlayer->Show();
+    g.frmCom->Show();
   }
 
   // Label captions of the message box over time, in order.

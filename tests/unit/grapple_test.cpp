@@ -13,15 +13,8 @@
 namespace {
 
 using plat::POINT;
+using testing_support::ByName;
 using testing_support::GameTest;
-
-// Names each case of a table after its `name`.
-struct ByName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
-    return p.param.name;
-  }
-};
 
 constexpr double kTpp = 15;
 constexpr char kBoyWins[] = "栗之助の勝ち";
@@ -30,10 +23,7 @@ constexpr char kBearWins[] = "熊さんの勝ち";
 class Grapple : public GameTest {
  protected:
   void SetUp() override {
-    Start();
-    stage::StartBout(g);
-    g.frmPlayer->Show();
-    g.frmCom->Show();
+    StartWithWrestlersShown();
     g.FrmMbox.form->Hide();
     // Where the approach leaves them: 13 pixels apart.
     PlaceWrestlers(g.frmPlayer->Left());

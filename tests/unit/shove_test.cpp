@@ -12,15 +12,8 @@
 namespace {
 
 using plat::POINT;
+using testing_support::ByName;
 using testing_support::GameTest;
-
-// Names each case of a table after its `name`.
-struct ByName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
-    return p.param.name;
-  }
-};
 
 struct DetectorCase {
   const char* name;
@@ -71,10 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ShoveInput : public GameTest {
  protected:
   void SetUp() override {
-    Start();
-    stage::StartBout(g);
-    g.frmPlayer->Show();
-    g.frmCom->Show();
+    StartWithWrestlersShown();
   }
   std::vector<sim::Record> MovesSince(std::size_t mark, const std::string& form) const {
     std::vector<sim::Record> out;
