@@ -77,6 +77,9 @@ struct Game {
   std::int32_t nBoyStreak = 0;
   std::int32_t nBearStreak = 0;
 
+  // How deep clicks on the message box are nested inside each other's pumps.
+  int mboxClickDepth = 0;
+
   // --- re-entrancy guards of the two timer ticks (see bout/) ---
   bool inTimer1 = false;
   bool inTimer2 = false;

@@ -61,6 +61,17 @@ void FrmMbox_MouseDown(Game& g, int button) {
     ShowPopupMenu(g);
     return;
   }
+  // A click handled inside the pump of a running step runs its step nested
+  // in that one. A storm of clicks would nest without bound and exhaust the
+  // stack; beyond this depth a click is dropped.
+  constexpr int kMaxNestedClicks = 16;
+  if (g.mboxClickDepth >= kMaxNestedClicks) return;
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(++depth) {}
+    ~Depth() { --d; }
+  } depth(g.mboxClickDepth);
+
   if (g.sMatchState == "waits") {
     StartBout(g);
   } else if (g.sMatchState == "wait") {

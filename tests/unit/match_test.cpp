@@ -227,6 +227,21 @@ TEST_F(MatchFlow, SecondClickDuringSetUpSetsTheSameBoutUpAgain) {
   EXPECT_EQ(Label1(), "一回目");
 }
 
+TEST_F(MatchFlow, AStormOfClicksNestsOnlySoDeepAndEndsInOneBout) {
+  Start();
+  for (int i = 0; i < 500; ++i) ClickMbox(10);
+  sim.RunUntil(20);
+  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(Label1(), "一回目");
+  EXPECT_LE(sim.MaxPumpDepth(), 20);
+  // The start sequence nests as deep, and the bout still starts once.
+  for (int i = 0; i < 500; ++i) ClickMbox(30);
+  sim.RunUntil(40);
+  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_LE(sim.MaxPumpDepth(), 40);
+  EXPECT_EQ(g.mboxClickDepth, 0);
+}
+
 TEST_F(MatchFlow, ClicksDuringPlayAndTheResultPumpsChangeNothing) {
   Start();
   SetUpBoutByClick();
