@@ -829,7 +829,8 @@ int Match(const Options& o) {
     if (shown) {
       const Event* next = nullptr;
       for (const Event& e : log)
-        if (e.t > shown->t && e.role != "FrmMbox") {
+        // Only the game's own windows: other clients create windows too.
+        if (e.t > shown->t && e.role != "FrmMbox" && e.role != "-") {
           next = &e;
           break;
         }
