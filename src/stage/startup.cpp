@@ -46,7 +46,13 @@ double ScreenLeft(Game& g) {
 double CentredLeft(Game& g, double width) { return ScreenLeft(g) + plat::Halve(ScreenWidth(g) - width); }
 
 std::string TallyText(std::int32_t wins, std::int32_t losses) {
-  return " " + std::to_string(wins) + "勝 " + std::to_string(losses) + "負";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + string.
+  std::string text = " ";
+  text += std::to_string(wins);
+  text += "勝 ";
+  text += std::to_string(losses);
+  text += "負";
+  return text;
 }
 
 void CreateForms(Game& g) {

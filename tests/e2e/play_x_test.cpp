@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "desktop.h"
+#include "outline_rects.h"
 #include "sprites/outlines.h"
 
 namespace {
 
+using e2e::OutlineRects;
 using e2e::Rect;
 using e2e::WindowId;
 using namespace std::chrono_literals;
@@ -37,16 +39,6 @@ constexpr int kBearReady = 8, kBearPushing = 9, kBearFaceDown = 10, kBearOnBack 
 // The pointer waggles on one of two levels, far from every stage window; a
 // change of level is a flick of 300 pixels.
 constexpr int kLowLevel = 560, kHighLevel = 260;
-
-std::vector<Rect> OutlineRects(int pose) {
-  const auto& record = sprites::RgnOutlines[pose];
-  std::vector<Rect> rects;
-  for (std::uint32_t i = 0; i < record.rdh.nCount; ++i) {
-    const auto& r = record.rects[i];
-    rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
-  }
-  return rects;
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();

@@ -15,11 +15,13 @@
 
 #include "assets/assets.h"
 #include "desktop.h"
+#include "outline_rects.h"
 #include "platform/bmp.h"
 #include "sprites/outlines.h"
 
 namespace {
 
+using e2e::OutlineRects;
 using e2e::Rect;
 using namespace std::chrono_literals;
 
@@ -56,16 +58,6 @@ std::vector<Placement> ExpectedStage(int screenWidth, int workBottom) {
 }
 
 Rect PixelRect(const Placement& p) { return {Px(p.left), Px(p.top), Px(p.width), Px(p.height)}; }
-
-std::vector<Rect> OutlineRects(int pose) {
-  const auto& record = sprites::RgnOutlines[pose];
-  std::vector<Rect> rects;
-  for (std::uint32_t i = 0; i < record.rdh.nCount; ++i) {
-    const auto& r = record.rects[i];
-    rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
-  }
-  return rects;
-}
 
 bool InRects(const std::vector<Rect>& rects, int x, int y) {
   return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.Contains(x, y); });
