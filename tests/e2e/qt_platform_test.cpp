@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QFontInfo>
@@ -62,6 +64,15 @@ plat::Bitmap TestBitmap(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.pixels.push_back(std::uint32_t(0x400000 * (x % 4) + 0x3000 * y + 0x10 * x + 0x80));
   return b;
+}
+
+// Sleep(0) pushes every request to the server without waiting for it; a
+// round trip on Qt's own connection then makes sure the server has handled
+// them before the test's other connection looks.
+void Settle(plat::qt::QtPlatform& p) {
+  p.Sleep(0);
+  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 class QtPlatformTest : public ::testing::Test {
@@ -159,20 +170,20 @@ TEST_F(QtPlatformTest, WindowShapeOnTheServerIsExactlyTheRegion) {
   for (const auto& rects : cases) {
     const HRGN rgn = RegionOf(rects);
     ASSERT_EQ(p->SetWindowRgn(f.hwnd(), rgn, true), 1);
-    p->Sleep(0);
+    Settle(*p);
     const plat::Region* held = p->WindowRegion(f.hwnd());
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), ToRects(*held));
   }
   const plat::RECT box{0, 0, 40, 20};
   ASSERT_EQ(p->SetWindowRgn(f.hwnd(), p->CreateEllipticRgnIndirect(&box), true), 1);
-  p->Sleep(0);
+  Settle(*p);
   EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), ToRects(*p->WindowRegion(f.hwnd())));
   // Each new region released the one before.
   EXPECT_EQ(p->LiveRegionCount(), 1);
 
   ASSERT_EQ(p->SetWindowRgn(f.hwnd(), 0, true), 1);
-  p->Sleep(0);
+  Settle(*p);
   EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), (std::vector<Rect>{{0, 0, 40, 20}}));
   EXPECT_EQ(p->LiveRegionCount(), 0);
 }
@@ -181,7 +192,7 @@ TEST_F(QtPlatformTest, EmptyRegionLeavesNoPixelOfTheWindow) {
   plat::Form& f = Make("EmptyShape", {100, 100, 40, 20});
   f.Show();
   ASSERT_EQ(p->SetWindowRgn(f.hwnd(), p->CreateRectRgn(0, 0, 0, 0), true), 1);
-  p->Sleep(0);
+  Settle(*p);
   const Rect window{0, 0, 40, 20};
   for (const Rect& r : desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding))
     EXPECT_FALSE(r.x < window.right() && window.x < r.right() && r.y < window.bottom() && window.y < r.bottom()) << r;
@@ -213,7 +224,7 @@ TEST_F(QtPlatformTest, RefusedShapeLeavesTheRegionWithTheCaller) {
   const HRGN rgn = p->CreateRectRgn(0, 0, 10, 10);
   EXPECT_EQ(p->SetWindowRgn(f.hwnd(), rgn, true), 0);
   EXPECT_EQ(p->WindowOwnedRegionCount(), 0);
-  p->Sleep(0);
+  Settle(*p);
   EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), (std::vector<Rect>{{0, 0, 40, 20}}));
   EXPECT_TRUE(p->DeleteObject(rgn));  // still the caller's
 
@@ -271,7 +282,7 @@ TEST_F(QtPlatformTest, StageWindowsHaveNoTaskbarOrPagerEntry) {
 
 TEST_F(QtPlatformTest, WindowsCarryRoleClassAndCaption) {
   plat::Form& f = Make("FrmRoleTest", {100, 100, 40, 20});
-  p->Sleep(0);
+  Settle(*p);
   EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_WINDOW_ROLE"), "FrmRoleTest");
   EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_CLASS"), std::string("dosukoi\0dosukoi\0", 16));
   EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_NAME"), "FrmRoleTest caption");
