@@ -5,26 +5,9 @@
 namespace sprites {
 namespace {
 
-struct Size {
-  int width, height;  // twips
-};
-
-// Window sizes of the poses, in twips.
-constexpr Size kPoseSizes[kPoseCount] = {
-    {1140, 195},  // 0
-    {480, 510},   // 1
-    {480, 510},   // 2
-    {480, 510},   // 3
-    {510, 480},   // 4
-    {480, 735},   // 5
-    {480, 510},   // 6
-    {390, 90},    // 7
-    {480, 510},   // 8
-    {480, 510},   // 9
-    {480, 510},   // 10
-    {480, 510},   // 11
-    {690, 510},   // 12
-};
+// A pose's window is its picture at 15 twips per pixel, whatever the
+// display's own pixel size.
+constexpr int kTwipsPerPicturePixel = 15;
 
 bool ValidPose(int pose) { return pose >= 0 && pose < kPoseCount; }
 
@@ -44,14 +27,14 @@ void RGN_SetPose(const PoseContext& c, int pose, plat::Form& window, int flags) 
 
 void RGN_SetSize(int pose, plat::Form& window) {
   if (!ValidPose(pose)) return;
-  window.SetHeight(kPoseSizes[pose].height);
-  window.SetWidth(kPoseSizes[pose].width);
+  window.SetHeight(kPoses[pose].heightPx * kTwipsPerPicturePixel);
+  window.SetWidth(kPoses[pose].widthPx * kTwipsPerPicturePixel);
 }
 
 void RGN_SetShape(const PoseContext& c, int pose, plat::Form& window) {
   // Only records 0 to 12 hold outlines; anything else is the region data
   // that cannot be read.
-  if (pose < 0 || pose >= kOutlineRecords - 1) {
+  if (!ValidPose(pose)) {
     Fail(c, kRegionDataFailed);
     return;
   }

@@ -51,6 +51,20 @@ TEST_F(PoseTest, FullDressingGivesSizeOutlineAndPicture) {
   }
 }
 
+TEST_F(PoseTest, WindowSizesInTwips) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[sprites::kPoseCount] = {{1140, 195}, {480, 510}, {480, 510}, {480, 510}, {510, 480},
+                                           {480, 735},  {480, 510}, {390, 90},  {480, 510}, {480, 510},
+                                           {480, 510},  {480, 510}, {690, 510}};
+  for (int pose = 0; pose < sprites::kPoseCount; ++pose) {
+    sprites::RGN_SetSize(pose, *window);
+    EXPECT_EQ(window->Width(), sizes[pose].width) << pose;
+    EXPECT_EQ(window->Height(), sizes[pose].height) << pose;
+  }
+}
+
 TEST_F(PoseTest, EachFlagAloneChangesOnlyItsOwnPart) {
   struct Case {
     int flags;
