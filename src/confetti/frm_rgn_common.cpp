@@ -11,6 +11,9 @@ plat::FormSpec FrmRGNCommonDesign(plat::COLORREF backColor) {
   design.width = 3000;
   design.height = 3000;
   design.backColor = backColor;
+  // Flakes must never swallow a click meant for what lies beneath them,
+  // such as the message box that ends the celebration.
+  design.clickThrough = true;
   return design;
 }
 

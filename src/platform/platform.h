@@ -139,6 +139,9 @@ struct FormSpec {
   double width = 0, height = 0;  // design size in twips (client area)
   COLORREF backColor = RGB(255, 255, 255);
   PicturePtr icon;  // window icon; none when null
+  // Takes no mouse input at all: a click anywhere on the window reaches
+  // whatever lies beneath it, as if the window were not there.
+  bool clickThrough = false;
 };
 
 // A top-level window. Created hidden. Every operation on an unloaded form is
@@ -254,8 +257,16 @@ class Platform {
   // A modal message box with an OK button only and no icon; returns when
   // the user has closed it.
   virtual void MsgBox(const std::string& text, const std::string& title) = 0;
-  // Ends the program at once: no further event, loop or clean-up runs.
-  [[noreturn]] virtual void End() = 0;
+  // Ends the program at once with the given exit status (0 for a chosen
+  // exit, 1 after a failure): no further event, loop or clean-up runs.
+  [[noreturn]] virtual void End(int exitStatus) = 0;
+
+  // Runs from the message loop when the primary screen's geometry or work
+  // area has changed (a panel came, went, moved or resized; the resolution
+  // changed; another screen became primary). Screen() already tells the new
+  // values. Set by the game; the platform may merge a burst of changes into
+  // one call.
+  std::function<void()> ScreenChanged;
 };
 
 }  // namespace plat

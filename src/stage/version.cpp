@@ -87,7 +87,7 @@ void mend_Click(Game& g) {
     if (g.frmPlayer) g.frmPlayer->Unload();
   });
   attempt([&] { g.frmMenu.loaded = false; });
-  g.p.End();
+  g.p.End(0);
 }
 
 }  // namespace stage

@@ -209,7 +209,7 @@ TEST_P(NestedTicks, GuardIsReleasedWhenTheProgramEndsInsideATick) {
   g.ptLastCursor = {500, 300};
   g.sgLastDir = -1;
   sim.SetCursor({520, 300});
-  sim.At(sim.Now(), [&] { sim.End(); });  // runs in the boy's hop
+  sim.At(sim.Now(), [&] { sim.End(0); });  // runs in the boy's hop
   if (grapple) {
     EXPECT_THROW(bout::Timer1_Timer(g), sim::ProgramEnded);
   } else {

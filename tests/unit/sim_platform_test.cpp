@@ -117,7 +117,7 @@ TEST(SimClock, EndStopsEverythingAndUnwindsThePumps) {
   SimPlatform p;
   int after = 0;
   p.At(0, [&] { p.DoEvents(); });
-  p.At(0, [&] { p.End(); });
+  p.At(0, [&] { p.End(0); });
   p.At(0, [&] { ++after; });
   p.At(5, [&] { ++after; });
   EXPECT_THROW(p.RunUntil(10), sim::ProgramEnded);

@@ -145,9 +145,9 @@ void QtPlatform::MsgBox(const std::string& text, const std::string& title) {
   box.exec();
 }
 
-void QtPlatform::End() {
+void QtPlatform::End(int exitStatus) {
   x11::Flush();
-  std::_Exit(0);
+  std::_Exit(exitStatus);
 }
 
 }  // namespace plat::qt

@@ -297,6 +297,7 @@ std::unique_ptr<plat::Form> SimPlatform::CreateForm(const plat::FormSpec& spec) 
   s.backColor = spec.backColor;
   s.caption = spec.caption;
   s.border = spec.border;
+  s.clickThrough = spec.clickThrough;
   s.icon = spec.icon.get();
   if (spec.icon) impl_->pictures.push_back(spec.icon);
   WindowData& w = *data;
@@ -324,9 +325,9 @@ void SimPlatform::MsgBox(const std::string& text, const std::string& title) {
   messageBoxes_.push_back(MessageBoxShown{now_, text, title});
 }
 
-void SimPlatform::End() {
+void SimPlatform::End(int exitStatus) {
   ended_ = true;
-  throw ProgramEnded{};
+  throw ProgramEnded{exitStatus};
 }
 
 bool SimPlatform::ApplyWindowShape(plat::HWND hwnd, const plat::Region* region, bool) {

@@ -27,7 +27,9 @@
 namespace sim {
 
 // Thrown by End(): the program ends at once, the test catches it.
-struct ProgramEnded {};
+struct ProgramEnded {
+  int exitStatus = 0;
+};
 // Thrown when the clock would pass the time limit: a loop that waits for an
 // input no test scheduled fails instead of running forever.
 struct TimeLimitReached {
@@ -63,6 +65,7 @@ struct WindowState {
   // As created; these never change.
   std::string caption;
   plat::Border border = plat::Border::None;
+  bool clickThrough = false;
   const plat::Picture* icon = nullptr;
   std::map<std::string, plat::LabelSpec> labelSpecs;  // design captions
   std::map<std::string, plat::ButtonSpec> buttons;
@@ -186,7 +189,7 @@ class SimPlatform : public plat::PlatformBase {
   plat::PicturePtr LoadPicture(const plat::Bitmap& bitmap) override;
   void PopupMenu(const std::vector<plat::MenuItem>& items) override;
   void MsgBox(const std::string& text, const std::string& title) override;
-  [[noreturn]] void End() override;
+  [[noreturn]] void End(int exitStatus) override;
 
  protected:
   void AdvanceTo(std::int64_t t);
