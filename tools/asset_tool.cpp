@@ -1,21 +1,23 @@
 // Developer tool for the pose pictures and the icon.
 //
-//   asset_tool gen <src dir> <out dir>     text sources -> BMP files
-//   asset_tool check <src dir> <assets dir> the BMPs match their sources and
-//                                          every pose is white exactly
-//                                          outside its outline
+//   asset_tool gen <src dir> <out dir>     text sources -> BMP files and the
+//                                          installed icons (icons/*.png)
+//   asset_tool check <src dir> <assets dir> the BMPs and icons match their
+//                                          sources and every pose is white
+//                                          exactly outside its outline
 //   asset_tool sheet <assets dir> <out.png> all pictures at 8x on a checker
-//   asset_tool png <in.bmp> <out.png>       white made transparent (the
-//                                          installed icon)
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pixmap.h"
 #include "platform/bmp.h"
+#include "png.h"
 #include "sprites/outlines.h"
 #include "sprites/poses.h"
 
@@ -36,8 +38,7 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-bool Load(const std::string& srcDir, int picture, pixmap::Pixmap& out) {
-  const std::string path = srcDir + "/" + pixmap::SourceName(picture);
+bool Load(const std::string& path, pixmap::Pixmap& out) {
   std::string text;
   if (!ReadFile(path, text)) {
     std::fprintf(stderr, "%s: cannot read\n", path.c_str());
@@ -52,6 +53,46 @@ bool Load(const std::string& srcDir, int picture, pixmap::Pixmap& out) {
   return true;
 }
 
+bool Load(const std::string& srcDir, int picture, pixmap::Pixmap& out) {
+  return Load(srcDir + "/" + pixmap::SourceName(picture), out);
+}
+
+// Writes the file unless it already holds exactly these bytes, so that an
+// unchanged picture does not make the embedding step rerun.
+bool Update(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::string old;
+  if (ReadFile(path, old) && old == std::string(bytes.begin(), bytes.end())) return true;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+    return false;
+  }
+  std::printf("wrote %s\n", path.c_str());
+  return true;
+}
+
+// The icons of every size, or an empty list after a failure it reports.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Icons(const std::string& srcDir) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> icons;
+  for (const png::IconSize& s : png::kIconSizes) {
+    pixmap::Pixmap art;
+    if (!Load(srcDir + "/" + s.source, art)) return {};
+    if (art.bitmap.width * s.factor != s.px || art.bitmap.height * s.factor != s.px) {
+      std::fprintf(stderr, "%s: %dx%d does not make %d pixels at %dx\n", s.source, art.bitmap.width, art.bitmap.height,
+                   s.px, s.factor);
+      return {};
+    }
+    std::vector<std::uint8_t> file = png::Encode(png::ScaleUp(art, s.factor));
+    if (file.empty()) {
+      std::fprintf(stderr, "%s: cannot encode\n", s.source);
+      return {};
+    }
+    icons.emplace_back(png::IconName(s.px), std::move(file));
+  }
+  return icons;
+}
+
 int Gen(const std::string& srcDir, const std::string& outDir) {
   int failures = 0;
   for (int i = 0; i < pixmap::kPictureCount; ++i) {
@@ -60,20 +101,14 @@ int Gen(const std::string& srcDir, const std::string& outDir) {
       ++failures;
       continue;
     }
-    const std::vector<std::uint8_t> bmp = pixmap::ToBmp(map);
-    const std::string path = outDir + "/" + pixmap::BmpName(i);
-    // Leave an unchanged file alone so that the embedding step does not rerun.
-    std::string old;
-    if (ReadFile(path, old) && old == std::string(bmp.begin(), bmp.end())) continue;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
-    if (!out) {
-      std::fprintf(stderr, "%s: cannot write\n", path.c_str());
-      ++failures;
-      continue;
-    }
-    std::printf("wrote %s\n", path.c_str());
+    if (!Update(outDir + "/" + pixmap::BmpName(i), pixmap::ToBmp(map))) ++failures;
   }
+  const auto icons = Icons(srcDir);
+  if (icons.empty()) ++failures;
+  std::error_code ec;
+  std::filesystem::create_directories(outDir + "/icons", ec);
+  for (const auto& [name, bytes] : icons)
+    if (!Update(outDir + "/" + name, bytes)) ++failures;
   return failures == 0 ? 0 : 1;
 }
 
@@ -127,7 +162,16 @@ int Check(const std::string& srcDir, const std::string& assetsDir) {
       failures += CheckOutline(i, map.bitmap);
     }
   }
-  if (failures == 0) std::printf("all %d pictures match\n", pixmap::kPictureCount);
+  const auto icons = Icons(srcDir);
+  if (icons.empty()) ++failures;
+  for (const auto& [name, bytes] : icons) {
+    std::string committed;
+    if (!ReadFile(assetsDir + "/" + name, committed) || committed != std::string(bytes.begin(), bytes.end())) {
+      std::fprintf(stderr, "%s/%s: differs from its source; run asset_tool gen\n", assetsDir.c_str(), name.c_str());
+      ++failures;
+    }
+  }
+  if (failures == 0) std::printf("all %d pictures and %zu icons match\n", pixmap::kPictureCount, icons.size());
   return failures == 0 ? 0 : 1;
 }
 
@@ -203,18 +247,6 @@ int Sheet(const std::string& assetsDir, const std::string& outPath) {
   return 0;
 }
 
-int Png(const std::string& inPath, const std::string& outPath) {
-  plat::Bitmap bmp;
-  if (!Decode(inPath, bmp)) {
-    std::fprintf(stderr, "%s: cannot decode\n", inPath.c_str());
-    return 1;
-  }
-  if (!ToImage(bmp).save(QString::fromStdString(outPath), "PNG")) {
-    std::fprintf(stderr, "%s: cannot write\n", outPath.c_str());
-    return 1;
-  }
-  return 0;
-}
 #endif
 
 int Usage() {
@@ -223,7 +255,6 @@ int Usage() {
                "       asset_tool check <src dir> <assets dir>\n"
 #ifdef DOSUKOI_TOOL_QT
                "       asset_tool sheet <assets dir> <out.png>\n"
-               "       asset_tool png <in.bmp> <out.png>\n"
 #endif
   );
   return 2;
@@ -238,7 +269,6 @@ int main(int argc, char** argv) {
   if (cmd == "check") return Check(argv[2], argv[3]);
 #ifdef DOSUKOI_TOOL_QT
   if (cmd == "sheet") return Sheet(argv[2], argv[3]);
-  if (cmd == "png") return Png(argv[2], argv[3]);
 #endif
   return Usage();
 }
