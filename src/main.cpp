@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "assets/assets.h"
+#include "command_line.h"
 #include "platform/bmp.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
@@ -14,6 +15,7 @@
 #include "stage/stage.h"
 
 int main(int argc, char** argv) {
+  if (const auto status = cli::HandleCommandLine(argc, argv)) return *status;
   // Qt would abort without a display; say why instead. Wayland sessions run
   // the program through XWayland, so an X display is all it needs.
   if (!plat::x11::CanOpenDisplay()) {
