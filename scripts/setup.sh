@@ -9,6 +9,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   fonts-ipafont-mincho fonts-liberation fontconfig
+  # the icon files (tools/png.cpp) and the Debian package with its checks
+  zlib1g-dev
+  dpkg-dev file lintian desktop-file-utils appstream zip
 )
 
 missing=()
