@@ -150,12 +150,13 @@ TEST(PngEncoder, KeepsEveryPaletteColourAndOnlyWhiteTransparent) {
     ASSERT_TRUE(d) << "factor " << factor;
     EXPECT_EQ(d->width, 3 * factor);
     EXPECT_EQ(d->height, 2 * factor);
-    const std::uint32_t row0[] = {0, 0xFF000000, 0xFFFF0000}, row1[] = {0xFFFF0000, 0xFF000000, 0};
+    constexpr std::uint32_t kArgb[2][3] = {{0, 0xFF000000, 0xFFFF0000}, {0xFFFF0000, 0xFF000000, 0}};
     for (int y = 0; y < d->height; ++y)
       for (int x = 0; x < d->width; ++x) {
-        const std::uint32_t expected = (y / factor == 0 ? row0 : row1)[x / factor];
+        const std::uint32_t expected = kArgb[y / factor][x / factor];
         const std::uint32_t actual = d->argb[std::size_t(y * d->width + x)];
-        EXPECT_TRUE(expected == 0 ? actual >> 24 == 0 : actual == expected) << x << "," << y << " factor " << factor;
+        EXPECT_TRUE(expected == 0 ? actual >> 24 == 0 : actual == expected)
+            << x << "," << y << " factor " << factor << ": " << std::hex << actual << " for " << expected;
       }
   }
 }
