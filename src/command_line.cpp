@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "stage/game.h"
+
 namespace cli {
 
 std::optional<int> HandleCommandLine(int argc, char** argv) {
@@ -22,11 +24,15 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
 
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(
-      QString::fromUtf8("どすこい栗之助: 熊さんと相撲\n"
-                        "Sumo with the bear on the strip of desktop above the taskbar, played with the mouse.\n"
-                        "Right-click the ring for the menu; 終了 exits."));
-  const QCommandLineOption help = parser.addHelpOption();
+  parser.setApplicationDescription(QString::fromUtf8(stage::kAppTitle) +
+                                   QStringLiteral("\nSumo with the bear on the strip of desktop above the taskbar, "
+                                                  "played with the mouse.\n"
+                                                  "Right-click the ring for the menu; its last item exits."));
+  // Qt's own help option would add --help-all for options this program
+  // does not take.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Displays help on commandline options."));
+  parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
   const bool understood = parser.parse(QCoreApplication::arguments());
   const QStringList extra = parser.positionalArguments();
@@ -36,8 +42,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "dosukoi: %s Usage: dosukoi [--help | --version]\n", why.toUtf8().constData());
     return 2;
   }
-  // --help-all, which the parser adds beside --help, gets the same answer.
-  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+  if (parser.isSet(help)) {
     std::fputs(parser.helpText().toUtf8().constData(), stdout);
     return 0;
   }

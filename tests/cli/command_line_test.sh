@@ -58,13 +58,13 @@ check() {
 cases=0
 check 0 "$help_out" "" --help
 check 0 "$help_out" "" -h
-check 0 "$help_out" "" --help-all
 check 0 "$help_out" "" --version --help
 check 0 "$version_out" "" --version
 check 0 "$version_out" "" -v
 check 2 "" "^dosukoi: Unknown option 'frobnicate'\. $usage\$" --frobnicate
 check 2 "" "^dosukoi: Unknown option 'platform'\. $usage\$" -platform xcb
 check 2 "" "^dosukoi: Unknown option 'hv'\. $usage\$" -hv
+check 2 "" "^dosukoi: Unknown option 'help-all'\. $usage\$" --help-all
 check 2 "" "^dosukoi: Unexpected argument 'stray'\. $usage\$" stray
 check 2 "" "^dosukoi: Unexpected argument 'stray'\. $usage\$" --help stray
 # Without arguments the game starts, and without a display it says so.
