@@ -3,28 +3,46 @@
 # tint2 panel that reserves a 30-pixel strip at the bottom of the screen (at
 # the top with DOSUKOI_PANEL=top). Returns the command's exit status.
 #
-#   tests/e2e/with_desktop.sh [--panel bottom|top] command [args...]
+#   tests/e2e/with_desktop.sh [--panel bottom|top] [--resizable] command [args...]
 #
-# The command sees DISPLAY, DOSUKOI_PANEL and DOSUKOI_PANEL_HEIGHT.
+# --resizable: the screen can change its resolution with RandR (xrandr
+# --output screen --mode 1024x768|1280x800|1920x1080 --dpi 96); it starts at
+# 1280x800 on a 1920x1080 framebuffer.
+#
+# The command sees DISPLAY, DOSUKOI_PANEL and DOSUKOI_PANEL_HEIGHT, and what
+# it needs to replace the panel: DOSUKOI_PANEL_PID (the panel started here)
+# and DOSUKOI_TINT2RC_BOTTOM / DOSUKOI_TINT2RC_TOP (configurations of the
+# same panel along the bottom and the top: tint2 -c FILE); DOSUKOI_RESIZABLE
+# is 1 with --resizable.
 set -euo pipefail
 
 panel=${DOSUKOI_PANEL:-bottom}
-if [[ ${1:-} == --panel ]]; then
-  panel=$2
-  shift 2
-fi
+resizable=0
+while (($# > 0)); do
+  case $1 in
+    --panel)
+      panel=$2
+      shift 2
+      ;;
+    --resizable)
+      resizable=1
+      shift
+      ;;
+    *) break ;;
+  esac
+done
 if [[ $panel != bottom && $panel != top ]]; then
   echo "with_desktop: panel must be bottom or top, not '$panel'" >&2
   exit 2
 fi
 if (($# == 0)); then
-  echo "usage: $0 [--panel bottom|top] command [args...]" >&2
+  echo "usage: $0 [--panel bottom|top] [--resizable] command [args...]" >&2
   exit 2
 fi
 
 readonly WIDTH=1280 HEIGHT=800 PANEL_HEIGHT=30 DESKTOP_COLOUR='#3a6ea5'
 
-for tool in Xvfb openbox tint2 xprop xsetroot; do
+for tool in Xvfb openbox tint2 xprop xsetroot xrandr; do
   if ! command -v "$tool" >/dev/null; then
     echo "with_desktop: $tool is missing; run scripts/setup.sh" >&2
     exit 1
@@ -61,7 +79,13 @@ wait_for() {
 
 # Xvfb picks a free display number itself and writes it to the pipe.
 mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 "${WIDTH}x${HEIGHT}x24" -dpi 96 -nolisten tcp \
+framebuffer=${WIDTH}x${HEIGHT}
+if ((resizable)); then
+  framebuffer=1920x1080
+fi
+# -noreset also keeps the modes added below: the server would drop them
+# when their last client goes.
+Xvfb -displayfd 3 -screen 0 "${framebuffer}x24" -dpi 96 -nolisten tcp \
   -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 if ! read -r -t 20 display <"$tmp/displayfd"; then
@@ -72,6 +96,16 @@ fi
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+
+if ((resizable)); then
+  # Xvfb knows only its framebuffer's own mode; the others are CVT timings.
+  xrandr --newmode 1280x800 83.50 1280 1352 1480 1680 800 803 809 831 -hsync +vsync
+  xrandr --addmode screen 1280x800
+  xrandr --newmode 1024x768 63.50 1024 1072 1176 1328 768 771 775 798 -hsync +vsync
+  xrandr --addmode screen 1024x768
+  # --dpi keeps 96 dpi: the millimetres would otherwise be rounded anew.
+  xrandr --output screen --mode "${WIDTH}x${HEIGHT}" --dpi 96
+fi
 
 xsetroot -solid "$DESKTOP_COLOUR"
 
@@ -99,14 +133,15 @@ if ! wait_for 20 wm_running; then
   exit 1
 fi
 
-cat >"$tmp/tint2rc" <<RC
+write_tint2rc() {
+  cat >"$1" <<RC
 rounded = 0
 border_width = 0
 background_color = #202020 100
 border_color = #000000 0
 
 panel_items = TC
-panel_position = $panel center horizontal
+panel_position = $2 center horizontal
 panel_size = 100% $PANEL_HEIGHT
 panel_margin = 0 0
 panel_padding = 4 2 4
@@ -125,8 +160,12 @@ task_font_color = #ffffff 100
 time1_format = %H:%M
 clock_font_color = #ffffff 100
 RC
-tint2 -c "$tmp/tint2rc" >"$tmp/tint2.log" 2>&1 &
+}
+write_tint2rc "$tmp/tint2rc-bottom" bottom
+write_tint2rc "$tmp/tint2rc-top" top
+tint2 -c "$tmp/tint2rc-$panel" >"$tmp/tint2.log" 2>&1 &
 pids+=($!)
+panel_pid=$!
 
 # The desktop is ready when the window manager has taken the panel's strut
 # out of the work area.
@@ -149,7 +188,8 @@ if ! wait_for 20 strut_in_workarea; then
   exit 1
 fi
 
-export DOSUKOI_PANEL=$panel DOSUKOI_PANEL_HEIGHT=$PANEL_HEIGHT
+export DOSUKOI_PANEL=$panel DOSUKOI_PANEL_HEIGHT=$PANEL_HEIGHT DOSUKOI_PANEL_PID=$panel_pid
+export DOSUKOI_TINT2RC_BOTTOM=$tmp/tint2rc-bottom DOSUKOI_TINT2RC_TOP=$tmp/tint2rc-top DOSUKOI_RESIZABLE=$resizable
 set +e
 "$@"
 status=$?
