@@ -1,6 +1,7 @@
 // The program: the Qt platform under the game.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QIcon>
@@ -13,6 +14,25 @@
 #include "stage/game.h"
 #include "stage/stage.h"
 
+namespace {
+
+// One stage per display: a second start shows nothing, leaves the first
+// alone and ends with status 3. Returns 0 when this start has the display.
+int ClaimThisDisplay() {
+  std::string display;
+  switch (plat::x11::ClaimStage(display)) {
+    case plat::x11::StageClaim::Mine: return 0;
+    case plat::x11::StageClaim::Taken:
+      std::fprintf(stderr, "dosukoi: a stage is already running on display %s\n", display.c_str());
+      return 3;
+    case plat::x11::StageClaim::NoDisplay: break;
+  }
+  std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Qt would abort without a display; say why instead. Wayland sessions run
   // the program through XWayland, so an X display is all it needs.
@@ -20,6 +40,7 @@ int main(int argc, char** argv) {
     std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
     return 2;
   }
+  if (const int status = ClaimThisDisplay(); status != 0) return status;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   QApplication app(argc, argv);

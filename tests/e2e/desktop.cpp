@@ -263,7 +263,8 @@ std::vector<std::string> Desktop::NetWmState(Window w) const {
 std::vector<Window> Desktop::ViewablePopups() const {
   std::vector<Window> out;
   for (Window w : Children(dpy_, root_)) {
-    if (OverrideRedirect(w) && Viewable(w)) out.push_back(w);
+    // The stage windows are override-redirect too; they carry their form's role.
+    if (OverrideRedirect(w) && Viewable(w) && StringProperty(w, "WM_WINDOW_ROLE").empty()) out.push_back(w);
   }
   return out;
 }

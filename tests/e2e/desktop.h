@@ -113,7 +113,8 @@ class Desktop {
   // _NET_WM_PID; -1 when the window does not say.
   pid_t Pid(WindowId w) const;
 
-  // Viewable override-redirect children of the root (menus, tooltips).
+  // Viewable override-redirect children of the root without a window role:
+  // menus and tooltips, not the stage windows.
   std::vector<WindowId> ViewablePopups() const;
   // Every window in the tree below the root, mapped or not.
   std::vector<WindowId> AllWindows() const;
