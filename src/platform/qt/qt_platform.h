@@ -24,10 +24,10 @@
 #include <QImage>
 #include <QMetaObject>
 
+#include "platform/platform_base.h"
+
 class QObject;
 class QScreen;
-
-#include "platform/platform_base.h"
 
 namespace plat::qt {
 
