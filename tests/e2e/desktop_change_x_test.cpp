@@ -22,8 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QScreen>
+
 #include "desktop.h"
 #include "outline_rects.h"
+#include "platform/qt/qt_platform.h"
 #include "sprites/outlines.h"
 
 namespace {
@@ -79,38 +83,19 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-class StageFollowsTheDesktop : public ::testing::Test {
+// Changes the desktop and puts it back afterwards.
+class DesktopChanges : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (Env("DOSUKOI_TINT2RC_BOTTOM").empty()) GTEST_SKIP() << "needs with_desktop.sh";
-    sprites::RGN_LoadData();
-    desk.MouseMove(5, 5);
-    ASSERT_TRUE(WaitForWorkArea(Expected()));
-    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
-    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
-    for (auto [role, window] : {std::pair{"FrmBase", &ring},
-                                {"frmPow", &pow},
-                                {"FrmMbox", &mbox},
-                                {"frmPlayer", &boy},
-                                {"frmCom", &bear},
-                                {"FrmDisp", &disp}}) {
-      auto w = desk.WaitForRole(role, 5s);
-      ASSERT_TRUE(w) << role;
-      *window = *w;
-    }
-    ASSERT_TRUE(WaitForStage(Now(), 5s)) << "the stage did not stand where start-up puts it";
+  // openbox with the tint2 panel of with_desktop.sh: the tests replace it.
+  static bool PanelDesktop() {
+    return !Env("DOSUKOI_PANEL_PID").empty() && (Env("DOSUKOI_WM").empty() || Env("DOSUKOI_WM") == "openbox");
   }
-
+  void SetUp() override {
+    if (!PanelDesktop()) GTEST_SKIP() << "needs with_desktop.sh with openbox and its panel";
+    ASSERT_TRUE(WaitForWorkArea(Expected()));
+  }
   void TearDown() override {
-    if (HasFailure()) {
-      std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
-      desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/desktop_change_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
-    }
-    if (game) {
-      EXPECT_TRUE(game->Running()) << "the game ended, status " << game->ExitStatus();
-      game->Kill();
-    }
+    if (!PanelDesktop()) return;
     // The next test starts on the usual desktop.
     if (State().width != 1280) Resize(1280, 800);
     if (!State().panelRunning || State().panelTop) StartPanel(false);
@@ -160,6 +145,45 @@ class StageFollowsTheDesktop : public ::testing::Test {
     ASSERT_EQ(e2e::Run({"xrandr", "--output", "screen", "--mode", mode, "--dpi", "96"}), 0) << mode;
     State().width = width;
     State().height = height;
+  }
+
+  e2e::Desktop desk;
+};
+
+// The program on a changing desktop.
+class StageFollowsTheDesktop : public DesktopChanges {
+ protected:
+  void SetUp() override {
+    DesktopChanges::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    sprites::RGN_LoadData();
+    desk.MouseMove(5, 5);
+    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
+    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
+    for (auto [role, window] : {std::pair{"FrmBase", &ring},
+                                {"frmPow", &pow},
+                                {"FrmMbox", &mbox},
+                                {"frmPlayer", &boy},
+                                {"frmCom", &bear},
+                                {"FrmDisp", &disp}}) {
+      auto w = desk.WaitForRole(role, 5s);
+      ASSERT_TRUE(w) << role;
+      *window = *w;
+    }
+    ASSERT_TRUE(WaitForStage(Now(), 5s)) << "the stage did not stand where start-up puts it";
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
+      desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/desktop_change_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+    }
+    if (game) {
+      EXPECT_TRUE(game->Running()) << "the game ended, status " << game->ExitStatus();
+      game->Kill();
+    }
+    DesktopChanges::TearDown();
   }
 
   // The ring, the gauge, the message box and the face-off figure where
@@ -218,7 +242,6 @@ class StageFollowsTheDesktop : public ::testing::Test {
     desk.MouseMove(5, 5);
   }
 
-  e2e::Desktop desk;
   std::unique_ptr<e2e::Program> game;
   WindowId ring = 0, pow = 0, mbox = 0, boy = 0, bear = 0, disp = 0;
 };
@@ -284,6 +307,76 @@ TEST_F(StageFollowsTheDesktop, ResolutionChangesMoveTheStageWithinASecond) {
   ExpectFollowedWithinASecond(Follow([&] { Resize(1024, 768); }, stage), "1280x800 -> 1024x768");
   ExpectFollowedWithinASecond(Follow([&] { Resize(1920, 1080); }, stage), "1024x768 -> 1920x1080");
   ExpectFollowedWithinASecond(Follow([&] { Resize(1280, 800); }, stage), "1920x1080 -> 1280x800");
+}
+
+// The Qt platform under the game: ScreenChanged comes from the message loop,
+// once for what Qt tells together, and Screen() already tells the new values.
+class StageFollowsTheDesktopPlatform : public DesktopChanges {
+ protected:
+  void SetUp() override {
+    DesktopChanges::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    static int argc = 1;
+    static char name[] = "desktop_change_x_test";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    p = std::make_unique<plat::qt::QtPlatform>();
+    p->ScreenChanged = [this] { told.push_back(p->Screen()); };
+    // Qt's own signals, to tell how many the platform merged.
+    QObject::connect(QGuiApplication::primaryScreen(), &QScreen::geometryChanged, &counter, [this] { ++qtSignals; });
+    QObject::connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, &counter,
+                     [this] { ++qtSignals; });
+    p->DoEvents();
+    told.clear();
+  }
+  void TearDown() override {
+    p.reset();
+    DesktopChanges::TearDown();
+  }
+
+  // Pumps until the platform has told of a screen whose work area is want.
+  bool PumpUntilTold(const Rect& want) {
+    const plat::RECT r{want.x, want.y, want.right(), want.bottom()};
+    return e2e::WaitUntil(
+        [&] {
+          p->DoEvents();
+          return !told.empty() && told.back().workAreaPx == r;
+        },
+        3s);
+  }
+
+  std::unique_ptr<plat::qt::QtPlatform> p;
+  std::vector<plat::ScreenInfo> told;
+  QObject counter;
+  int qtSignals = 0;
+};
+
+TEST_F(StageFollowsTheDesktopPlatform, NewWorkAreaIsToldFromTheLoopAndNotDuringAPause) {
+  KillPanel();
+  ASSERT_TRUE(WaitForWorkArea(Expected()));
+  // The X server has told it, but a pause runs no messages.
+  p->Sleep(300);
+  EXPECT_TRUE(told.empty());
+  ASSERT_TRUE(PumpUntilTold(Expected())) << "no ScreenChanged with the panel gone";
+  EXPECT_EQ(told.size(), 1u) << "one change, one call";
+  EXPECT_EQ(told.back().screenPx, (plat::RECT{0, 0, 1280, 800}));
+  EXPECT_EQ(told.back().twipsPerPixelX, 15);
+
+  StartPanel(false);
+  ASSERT_TRUE(WaitForWorkArea(Expected()));
+  ASSERT_TRUE(PumpUntilTold(Expected())) << "no ScreenChanged with the panel back";
+}
+
+TEST_F(StageFollowsTheDesktopPlatform, NewResolutionIsToldWithItsGeometryAndWorkArea) {
+  if (Env("DOSUKOI_RESIZABLE") != "1") GTEST_SKIP() << "needs with_desktop.sh --resizable";
+  Resize(1024, 768);
+  ASSERT_TRUE(WaitForWorkArea(Expected()));
+  ASSERT_TRUE(PumpUntilTold(Expected())) << "no ScreenChanged after the resolution changed";
+  EXPECT_EQ(told.back().screenPx, (plat::RECT{0, 0, 1024, 768}));
+  EXPECT_EQ(told.back().twipsPerPixelX, 15);
+  EXPECT_EQ(told.back().twipsPerPixelY, 15);
+  // Qt tells the new geometry and work area by separate signals.
+  EXPECT_LT(int(told.size()), qtSignals) << "nothing merged";
 }
 
 }  // namespace
