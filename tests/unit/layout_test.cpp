@@ -182,7 +182,9 @@ void CelebrateWithAChange(FollowsTheWorkArea& t, sim::SimPlatform& sim, stage::G
   sim.ChangeScreen(t0 + at, t.GetParam().to);
   const Lines on(t.GetParam().to);
   // Just before the click: where the confetti and the boy stand.
+  bool looked = false;
   sim.At(t0 + 7900, [&] {
+    looked = true;
     const auto flakes = sim.States("frmRGNCommon");
     ASSERT_EQ(flakes.size(), 3u);
     for (const sim::WindowState* w : flakes) {
@@ -196,6 +198,7 @@ void CelebrateWithAChange(FollowsTheWorkArea& t, sim::SimPlatform& sim, stage::G
   });
   sim.ClickLabel(t0 + 8000, "FrmMbox", "Label1", plat::vbLeftButton);
   stage::EndBout(g, "player");
+  EXPECT_TRUE(looked) << "the celebration ended before it was looked at";
   EXPECT_EQ(g.sMatchState, "wait");
   EXPECT_TRUE(g.colSnow.empty());
   EXPECT_EQ(PosOf(sim, "frmPlayer"), (Pos{on.middle - 480 + 60, on.ground}));
