@@ -79,6 +79,23 @@ Window FrameOf(Display* d, Window client) {
   return client;
 }
 
+// A window of this connection: its id carries the connection's resource base.
+bool Ours(QNativeInterface::QX11Application* x11, Window w) {
+  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+  return (w & ~Window(setup->resource_id_mask)) == setup->resource_id_base;
+}
+
+// openbox keeps every window it manages below its supporting-WM-check
+// window, a child of the root.
+bool ManagerStacksBelowItsCheckWindow(Display* d, Window frame) {
+  const auto check = Longs(d, DefaultRootWindow(d), Intern(d, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+  if (check.empty()) return false;
+  const auto stack = Children(d, DefaultRootWindow(d));
+  const auto checkAt = std::find(stack.begin(), stack.end(), Window(check.front()));
+  const auto frameAt = std::find(stack.begin(), stack.end(), frame);
+  return checkAt != stack.end() && frameAt != stack.end() && frameAt < checkAt;
+}
+
 }  // namespace
 
 bool CanOpenDisplay() {
@@ -152,27 +169,30 @@ void RaiseLikeANormalWindow(std::uintptr_t window) {
   for (auto it = clients.rbegin(); it != clients.rend() && topNormal == 0; ++it) {
     (InAboveLayer(d, *it) ? lowestAbove : topNormal) = *it;
   }
-  XWindowChanges changes{};
-  changes.stack_mode = Below;
-  if (topNormal != 0) {
-    // Above that window's frame and above the program's own windows there.
-    const xcb_setup_t* setup = xcb_get_setup(x11->connection());
-    auto ours = [&](Window w) { return (w & ~Window(setup->resource_id_mask)) == setup->resource_id_base; };
-    const auto stack = Children(d, root);
-    auto at = std::find(stack.begin(), stack.end(), FrameOf(d, topNormal));
-    if (at != stack.end()) ++at;
-    while (at != stack.end() && ours(*at)) ++at;
-    if (at == stack.end()) {
-      XRaiseWindow(d, window);
-      return;
-    }
-    changes.sibling = *at;
-  } else if (lowestAbove != 0) {
-    changes.sibling = FrameOf(d, lowestAbove);
-  } else {
+  if (topNormal == 0 && lowestAbove == 0) {
     XRaiseWindow(d, window);
     return;
   }
+  // The place: above the topmost normal window's frame or, where the
+  // manager stacks a first normal window anywhere below its panels, at the
+  // bottom; then above the program's own windows there, so that the window
+  // shown last stands highest among them.
+  const auto stack = Children(d, root);
+  auto at = stack.begin();
+  if (topNormal != 0) {
+    at = std::find(stack.begin(), stack.end(), FrameOf(d, topNormal));
+    if (at != stack.end()) ++at;
+  } else if (!ManagerStacksBelowItsCheckWindow(d, FrameOf(d, lowestAbove))) {
+    at = std::find(stack.begin(), stack.end(), FrameOf(d, lowestAbove));
+  }
+  while (at != stack.end() && Ours(x11, *at)) ++at;
+  if (at == stack.end()) {
+    XRaiseWindow(d, window);
+    return;
+  }
+  XWindowChanges changes{};
+  changes.sibling = *at;
+  changes.stack_mode = Below;
   XConfigureWindow(d, window, CWSibling | CWStackMode, &changes);
 }
 

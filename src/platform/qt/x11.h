@@ -21,10 +21,10 @@ void SetIdentity(std::uintptr_t window, const std::string& role, const std::stri
 void SetSkipTaskbarBeforeMap(std::uintptr_t window);
 void RequestSkipTaskbar(std::uintptr_t window);
 // Stacks an override-redirect window where a window manager puts a normal
-// window it raises: directly above the topmost managed normal window (and
-// above the program's own windows there), below panels and windows kept
-// above; at the top when nothing is managed. Windows the manager raises
-// later go above it.
+// window it raises: above the topmost managed normal window and the
+// program's own windows there, below panels and windows kept above (at the
+// bottom under openbox when it manages no normal window yet); at the top
+// without a window manager. Windows the manager raises later go above it.
 void RaiseLikeANormalWindow(std::uintptr_t window);
 // Clicks anywhere on the window go to what lies beneath it. The input shape
 // is independent of the bounding shape, so later shape changes keep it.
