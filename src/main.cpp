@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kNoDisplay[] = "dosukoi: no X display found (set DISPLAY to an X server)\n";
+
 // One stage per display: a second start shows nothing, leaves the first
 // alone and ends with status 3. Returns 0 when this start has the display.
 int ClaimThisDisplay() {
@@ -27,7 +29,7 @@ int ClaimThisDisplay() {
       return 3;
     case plat::x11::StageClaim::NoDisplay: break;
   }
-  std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
+  std::fputs(kNoDisplay, stderr);
   return 2;
 }
 
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   // Qt would abort without a display; say why instead. Wayland sessions run
   // the program through XWayland, so an X display is all it needs.
   if (!plat::x11::CanOpenDisplay()) {
-    std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
+    std::fputs(kNoDisplay, stderr);
     return 2;
   }
   if (const int status = ClaimThisDisplay(); status != 0) return status;
