@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
+  i3-wm weston xwayland libxtst-dev
   fonts-ipafont-mincho fonts-liberation fontconfig
   # the icon files (tools/png.cpp) and the Debian package with its checks
   zlib1g-dev

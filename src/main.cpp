@@ -1,6 +1,7 @@
 // The program: the Qt platform under the game.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QIcon>
@@ -14,14 +15,36 @@
 #include "stage/game.h"
 #include "stage/stage.h"
 
+namespace {
+
+constexpr char kNoDisplay[] = "dosukoi: no X display found (set DISPLAY to an X server)\n";
+
+// One stage per display: a second start shows nothing, leaves the first
+// alone and ends with status 3. Returns 0 when this start has the display.
+int ClaimThisDisplay() {
+  std::string display;
+  switch (plat::x11::ClaimStage(display)) {
+    case plat::x11::StageClaim::Mine: return 0;
+    case plat::x11::StageClaim::Taken:
+      std::fprintf(stderr, "dosukoi: a stage is already running on display %s\n", display.c_str());
+      return 3;
+    case plat::x11::StageClaim::NoDisplay: break;
+  }
+  std::fputs(kNoDisplay, stderr);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (const auto status = cli::HandleCommandLine(argc, argv)) return *status;
   // Qt would abort without a display; say why instead. Wayland sessions run
   // the program through XWayland, so an X display is all it needs.
   if (!plat::x11::CanOpenDisplay()) {
-    std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
+    std::fputs(kNoDisplay, stderr);
     return 2;
   }
+  if (const int status = ClaimThisDisplay(); status != 0) return status;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   QApplication app(argc, argv);

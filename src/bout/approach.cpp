@@ -14,12 +14,14 @@ void Timer2_Timer(stage::Game& g) {
   plat::Form& bear = *g.frmCom;
   const std::int32_t boyLeft = plat::RoundEven(boy.Left());
   const std::int32_t bearLeft = plat::RoundEven(bear.Left());
+  // Both lefts as read here; a new work area may move the stage in a pump.
+  const double middle0 = g.stageMiddle;
 
   const plat::POINT sample = TakeCursorSample(g);
   DetectShove(g, sample);
   if (g.vShove) {
     HopWrestler(g, boy, boyLeft);
-    boy.Move(boyLeft + 15, g.nGroundTop);
+    boy.Move(boyLeft + DriftX(g, middle0) + 15, g.nGroundTop);
     g.p.DoEvents();
     g.vShove = false;
   }
@@ -27,8 +29,8 @@ void Timer2_Timer(stage::Game& g) {
 
   // The bear steps two ticks in three.
   if (plat::Int(g.p.Rnd() * 3) > 0) {
-    HopWrestler(g, bear, bearLeft);
-    bear.Move(bearLeft - 15, g.nGroundTop);
+    HopWrestler(g, bear, bearLeft + DriftX(g, middle0));
+    bear.Move(bearLeft + DriftX(g, middle0) - 15, g.nGroundTop);
     g.p.DoEvents();
   }
 

@@ -13,7 +13,12 @@ namespace bout {
 // pointer; a failed read leaves it at (0, 0).
 plat::POINT TakeCursorSample(stage::Game& g);
 void DetectShove(stage::Game& g, plat::POINT sample);
+// The hop, at a left in whole twips as it stands when the hop begins.
 void HopWrestler(stage::Game& g, plat::Form& window, std::int32_t left);
+// How far a new work area has moved the stage sideways since a step read
+// stageMiddle as middle0, in whole twips: what the step adds to a left it
+// read before a pump.
+std::int32_t DriftX(const stage::Game& g, double middle0);
 
 // Marks a timer's tick as running for as long as it lives. A tick of the
 // same timer that arrives meanwhile (the running one pumps messages) finds

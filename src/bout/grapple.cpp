@@ -26,9 +26,12 @@ constexpr Ending kBearSlapsDown{false, sprites::kBearPushing, Fall::Straight, sp
 constexpr Ending kBearPushedOut{true, sprites::kBoyPushing, Fall::LowArc, sprites::kBearOnBack, "player"};
 constexpr Ending kBoyPushedOut{false, sprites::kBearPushing, Fall::LowArc, sprites::kBoyOnBack, "com"};
 
-// Where both wrestlers stood when the tick began, in whole twips.
+// Where both wrestlers stood when the tick began, in whole twips, and the
+// lines of the stage they stood on then (see stage/layout.cpp).
 struct TickStart {
   std::int32_t boyLeft, boyTop, bearLeft, bearTop;
+  double middle;
+  std::int32_t ground;
 };
 
 void UpdateGauge(stage::Game& g) { g.frmPow.Picture1->SetWidth(Single((5 * g.nBoyStreak + 1) * g.TPPY())); }
@@ -41,9 +44,10 @@ void RunEnding(stage::Game& g, const Ending& e, const TickStart& at) {
   g.SetPose(e.winnerPose, winner);
   g.p.DoEvents();
 
-  // The bear falls to the right, the boy to the left.
-  const std::int32_t left = e.boyWins ? at.bearLeft : at.boyLeft;
-  const std::int32_t top = e.boyWins ? at.bearTop : at.boyTop;
+  // The bear falls to the right, the boy to the left, from where the tick
+  // began on the stage as it stands after the pump.
+  const std::int32_t left = (e.boyWins ? at.bearLeft : at.boyLeft) + DriftX(g, at.middle);
+  const std::int32_t top = (e.boyWins ? at.bearTop : at.boyTop) + (g.nGroundTop - at.ground);
   const int direction = e.boyWins ? +1 : -1;
   switch (e.fall) {
     case Fall::HighArc:
@@ -88,7 +92,7 @@ void Timer1_Timer(stage::Game& g) {
   plat::Form& bear = *g.frmCom;
   plat::Form& ring = *g.FrmBase.form;
   const TickStart at{plat::RoundEven(boy.Left()), plat::RoundEven(boy.Top()), plat::RoundEven(bear.Left()),
-                     plat::RoundEven(bear.Top())};
+                     plat::RoundEven(bear.Top()), g.stageMiddle, g.nGroundTop};
 
   const plat::POINT sample = TakeCursorSample(g);
 
@@ -129,20 +133,21 @@ void Timer1_Timer(stage::Game& g) {
   g.ptLastCursor = sample;
 
   if (plat::Int(g.p.Rnd() * 12) > g.nBearPower) {
-    HopWrestler(g, bear, at.bearLeft);
+    HopWrestler(g, bear, at.bearLeft + DriftX(g, at.middle));
     bearShoved = true;
   }
 
+  const std::int32_t drift = DriftX(g, at.middle);
   if (boyShoved && !bearShoved) {
-    boy.Move(at.boyLeft + 15, g.nGroundTop);
-    bear.Move(at.bearLeft + 15, g.nGroundTop);
+    boy.Move(at.boyLeft + drift + 15, g.nGroundTop);
+    bear.Move(at.bearLeft + drift + 15, g.nGroundTop);
     g.p.DoEvents();
     g.nBoyStreak += 1;
     g.nBearStreak = 0;
     UpdateGauge(g);
   } else if (bearShoved && !boyShoved) {
-    boy.Move(at.boyLeft - 15, g.nGroundTop);
-    bear.Move(at.bearLeft - 15, g.nGroundTop);
+    boy.Move(at.boyLeft + drift - 15, g.nGroundTop);
+    bear.Move(at.bearLeft + drift - 15, g.nGroundTop);
     g.p.DoEvents();
     g.nBearStreak += 1;
     g.nBoyStreak = 0;

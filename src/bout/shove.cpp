@@ -1,6 +1,7 @@
 // Shove input: the cursor sample of a tick, the detector that turns a
 // reversal of horizontal direction into a shove, and the wrestler's hop.
 #include "bout/bout.h"
+#include "platform/numbers.h"
 
 namespace bout {
 
@@ -25,12 +26,15 @@ void DetectShove(stage::Game& g, plat::POINT sample) {
 }
 
 void HopWrestler(stage::Game& g, plat::Form& window, std::int32_t left) {
+  const double middle0 = g.stageMiddle;
   window.Move(left, g.nGroundTop - 2 * g.TPPY());
   g.p.DoEvents();
   g.p.Sleep(100);
-  window.Move(left, g.nGroundTop);
+  window.Move(left + DriftX(g, middle0), g.nGroundTop);
   g.p.DoEvents();
 }
+
+std::int32_t DriftX(const stage::Game& g, double middle0) { return plat::RoundEven(g.stageMiddle - middle0); }
 
 TickGuard::TickGuard(bool& running) : running_(running), entered_(!running) {
   if (entered_) running_ = true;

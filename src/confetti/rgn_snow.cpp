@@ -177,6 +177,12 @@ void cRGNSnow::RGNSnowMove() {
   p_.DoEvents();
 }
 
+void cRGNSnow::RGNSnowPlace(double X, double Y) {
+  // Flakes are kept relative to the area, so moving the windows moves them.
+  if (frmFlakes) frmFlakes->Move(X, Y);
+  if (frmPile) frmPile->Move(X, Y);
+}
+
 void cRGNSnow::RGNSnowEnd() {
   // The pile region belongs to the pile window and goes with it.
   if (frmFlakes) {

@@ -32,6 +32,9 @@ class cRGNSnow {
   void RGNSnowInit(double X, double Y, double w, double h, std::int32_t nCount, plat::COLORREF nColor,
                    double nSize, double nSpeed, bool bMaru, bool bTumoru);
   void RGNSnowEnd();
+  // Moves the area to (X, Y) twips, keeping its size; the flakes keep their
+  // places in it. Does nothing before RGNSnowInit or after RGNSnowEnd.
+  void RGNSnowPlace(double X, double Y);
 
   // Read access for tests.
   const std::vector<SnowFlake>& Flakes() const { return Flakes_; }

@@ -44,6 +44,11 @@ struct MenuForm {
   std::string mSyouhai = "〇勝〇負";  // caption of the tally entry
 };
 
+// Where the boy stands, so that a new work area puts him where the step that
+// placed him would have: centred on the ground (start-up, a match's end),
+// centred riding the bear (the celebration), or wherever the bout took him.
+enum class BoyStand { Centred, Riding, InBout };
+
 struct Game {
   explicit Game(plat::Platform& platform) : p(platform) {}
   Game(const Game&) = delete;
@@ -76,6 +81,16 @@ struct Game {
   bool vShove = false;
   std::int32_t nBoyStreak = 0;
   std::int32_t nBearStreak = 0;
+
+  // --- the work area the stage stands on (layout.cpp) ---
+  // The centre line (screen left + Halve(SW), twips) that the wrestlers were
+  // last placed against. A new work area moves them by the change of this
+  // line, and a step holding a left read before a pump adds what it moved
+  // meanwhile.
+  double stageMiddle = 0;
+  BoyStand boyStand = BoyStand::Centred;
+  // The stage has been built and follows the work area.
+  bool stageLaidOut = false;
 
   // How deep clicks on the message box are nested inside each other's pumps.
   int mboxClickDepth = 0;

@@ -20,16 +20,14 @@ const char* BoutLabel(std::int32_t played) {
   }
 }
 
-void Celebrate(Game& g, std::int32_t B) {
+void Celebrate(Game& g) {
   const plat::COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
   for (plat::COLORREF colour : colours) {
     auto snow = std::make_unique<confetti::cRGNSnow>(g.p);
     confetti::cRGNSnow& s = *snow;
     g.colSnow.push_back(std::move(snow));
-    const double tppx = g.TPPX();
-    const double W = 72 * tppx + g.FrmBase.form->Width();
-    const double H = 36 * tppx + g.frmPlayer->Height();
-    s.RGNSnowInit(CentredLeft(g, W), B - H, W, H, 30, colour, -5, -12, false, false);
+    const ConfettiArea a = CelebrationArea(g);
+    s.RGNSnowInit(a.X, a.Y, a.w, a.h, 30, colour, -5, -12, false, false);
   }
 
   // The state word is tested only before each round; a click on the message
@@ -103,12 +101,14 @@ void StartBout(Game& g) {
   g.frmPow.Picture1->SetWidth(g.TPPY());
 
   const std::int32_t B = GetWorkBottom(g);
-  const double middle = ScreenLeft(g) + plat::Halve(ScreenWidth(g));
+  const double middle = StageMiddle(g);
+  g.stageMiddle = middle;
 
   plat::Form& boy = *g.frmPlayer;
   g.SetPose(sprites::kBoyReady, boy);
   g.nGroundTop = plat::RoundEven(B - boy.Height() - 5 * g.TPPY());
   boy.Move(middle - boy.Width() + 60, g.nGroundTop);
+  g.boyStand = BoyStand::InBout;
   boy.Hide();
 
   plat::Form& bear = *g.frmCom;
@@ -150,7 +150,6 @@ void EndBout(Game& g, const std::string& winner) {
 }
 
 void EndMatch(Game& g) {
-  const std::int32_t B = GetWorkBottom(g);
   plat::Form& boy = *g.frmPlayer;
   if (g.nWins == 3) {
     g.FrmMbox.Label1->SetCaption("栗之助全勝");
@@ -160,14 +159,16 @@ void EndMatch(Game& g) {
     g.FrmMbox.Label1->SetCaption("つよいぞ栗之助");
     g.FrmMbox.Label2->SetVisible(true);
     g.SetPose(sprites::kBoyRiding, boy);
-    // The taller pose stands on the same ground; nGroundTop stays.
-    boy.Move(CentredLeft(g, boy.Width()), B - boy.Height() - 5 * g.TPPY());
+    // The taller pose stands on the same ground; nGroundTop stays. B is read
+    // after the pump, which may have brought a new work area.
+    boy.Move(CentredLeft(g, boy.Width()), GetWorkBottom(g) - boy.Height() - 5 * g.TPPY());
+    g.boyStand = BoyStand::Riding;
     g.p.DoEvents();
     boy.Activate();
     g.nWins = 0;
     g.nLosses = 0;
     g.sMatchState = "waits";
-    Celebrate(g, B);
+    Celebrate(g);
     g.nWins = 0;
     g.nLosses = 0;
     return;
@@ -176,6 +177,7 @@ void EndMatch(Game& g) {
   g.frmCom->Hide();
   g.SetPose(sprites::kBoyFront, boy);
   boy.Move(CentredLeft(g, boy.Width()), g.nGroundTop);
+  g.boyStand = BoyStand::Centred;
   g.p.DoEvents();
   g.FrmMbox.Label1->SetCaption(g.frmMenu.mSyouhai);
   g.FrmMbox.Label2->SetVisible(true);

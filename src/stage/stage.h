@@ -29,6 +29,21 @@ std::string TallyText(std::int32_t wins, std::int32_t losses);
 void ShowPopupMenu(Game& g);
 void FrmBase_MouseDown(Game& g, int button);
 
+// --- following the work area (layout.cpp) ---
+// The centre line the wrestlers are placed against: screen left + Halve(SW).
+double StageMiddle(Game& g);
+// nGroundTop for the current work area: B − the boy's height in his front
+// pose − 5·TPPY, rounded.
+std::int32_t GroundTop(Game& g);
+// The celebration's confetti area for the current work area, twips.
+struct ConfettiArea {
+  double X, Y, w, h;
+};
+ConfettiArea CelebrationArea(Game& g);
+// The handler of Platform::ScreenChanged: moves the whole stage to where
+// its placement steps put it on the new work area.
+void FollowWorkArea(Game& g);
+
 // --- match flow (match.cpp) ---
 void FrmMbox_MouseDown(Game& g, int button);  // Label1 and Label2 alike
 void StartSequence(Game& g);

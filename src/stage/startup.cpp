@@ -17,7 +17,8 @@ using plat::RGB;
 constexpr char kStageCaption[] = "Form1";
 
 std::unique_ptr<plat::Form> NewStageForm(Game& g, const char* name, plat::PicturePtr icon = nullptr) {
-  return g.p.CreateForm({.name = name, .caption = kStageCaption, .border = plat::Border::None, .icon = std::move(icon)});
+  return g.p.CreateForm(
+      {.name = name, .caption = kStageCaption, .border = plat::Border::None, .icon = std::move(icon)});
 }
 
 }  // namespace
@@ -68,8 +69,8 @@ void CreateForms(Game& g) {
 
   // The gauge: a green bar behind the five boxes of its outline.
   g.frmPow.form = NewStageForm(g, "frmPow");
-  g.frmPow.Picture1 = g.frmPow.form->AddPictureBox(
-      {.name = "Picture1", .width = g.TPPY(), .height = 255, .backColor = RGB(0, 255, 0)});
+  g.frmPow.Picture1 =
+      g.frmPow.form->AddPictureBox({.name = "Picture1", .width = g.TPPY(), .height = 255, .backColor = RGB(0, 255, 0)});
 
   // The message box: a plain rectangle of its design size with two labels.
   g.FrmMbox.form = g.p.CreateForm({.name = "FrmMbox", .caption = kStageCaption, .width = 1575, .height = 390});
@@ -93,6 +94,8 @@ void CreateForms(Game& g) {
   g.frmPlayer = NewStageForm(g, "frmPlayer");
   g.frmCom = NewStageForm(g, "frmCom");
   g.FrmDisp = NewStageForm(g, "FrmDisp");
+
+  g.p.ScreenChanged = [&g] { FollowWorkArea(g); };
 }
 
 void FrmBase_Load(Game& g) {
@@ -120,11 +123,13 @@ void FrmBase_Load(Game& g) {
   g.SetPose(sprites::kBoyFront, boy);
   g.nGroundTop = plat::RoundEven(B - boy.Height() - 5 * tppy);
   boy.Move(CentredLeft(g, boy.Width()), g.nGroundTop);
+  g.boyStand = BoyStand::Centred;
   boy.Show();
 
   plat::Form& bear = *g.frmCom;
   g.SetPose(sprites::kBearReady, bear);
-  bear.Move(ScreenLeft(g) + plat::Halve(ScreenWidth(g)) - 60, g.nGroundTop);
+  g.stageMiddle = StageMiddle(g);
+  bear.Move(g.stageMiddle - 60, g.nGroundTop);
 
   plat::Form& faceOff = *g.FrmDisp;
   g.SetPose(sprites::kFaceOff, faceOff);
@@ -140,6 +145,7 @@ void FrmBase_Load(Game& g) {
   mbox.Show();
 
   g.sMatchState = "waits";
+  g.stageLaidOut = true;
 }
 
 void ShowPopupMenu(Game& g) {

@@ -1,7 +1,8 @@
 // Confetti on a real X server, in this process through the Qt platform: each
 // flake window is shaped to its flakes, shows its colour inside them and the
-// desktop between them, has no taskbar or pager entry, and is gone after the
-// end.
+// desktop between them, has no taskbar or pager entry, takes no input, and
+// is gone after the end; and a click on a flake over the message box ends
+// the celebration of the whole stage.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "confetti/rgn_snow.h"
@@ -20,6 +23,8 @@
 #include "platform/numbers.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/region.h"
+#include "stage/game.h"
+#include "stage/stage.h"
 
 namespace {
 
@@ -73,7 +78,7 @@ class ConfettiOnDesktop : public ::testing::Test {
   }
 
   void SetUp() override {
-    desk.MouseMove(2, 2);  // out of the way of the screenshots
+    if (e2e::HasInputDevice()) desk.MouseMove(2, 2);  // out of the way of the screenshots
     platform = std::make_unique<plat::qt::QtPlatform>();
     tpp = platform->Screen().twipsPerPixelX;
   }
@@ -278,6 +283,28 @@ TEST_F(ConfettiOnDesktop, RoundFlakesAndThePileShowOnTheDesktop) {
   EXPECT_EQ(platform->LiveRegionCount(), 0);
 }
 
+// Every shape change replaces only the bounding shape; the input shape
+// stays empty, so a click on a flake goes to whatever lies beneath.
+TEST_F(ConfettiOnDesktop, FlakeAndPileWindowsTakeNoInputThroughEveryShapeChange) {
+  Start({300, 200, 300, 150}, -8, -150, false, true);
+  int shaped = 0;
+  for (int move = 0; move < 60; ++move) {
+    Move(1);
+    QCoreApplication::processEvents();
+    desk.Sync();
+    for (const auto& snow : snows) {
+      for (const plat::Form* f : {snow->FlakeWindow(), snow->PileWindow()}) {
+        if (f == nullptr) continue;
+        const auto w = e2e::WindowId(f->hwnd());
+        ASSERT_TRUE(desk.ShapeRectangles(w, e2e::ShapeKind::Input).empty()) << "input shape after move " << move;
+        shaped += !desk.ShapeRectangles(w, e2e::ShapeKind::Bounding).empty();
+      }
+    }
+  }
+  EXPECT_GT(shaped, 0) << "no window ever had a shape";
+  for (auto& s : snows) s->RGNSnowEnd();
+}
+
 // The celebration's own flakes over its own area (148 × 85 pixels, centred,
 // standing on the work area's bottom) are spread over the area after a few
 // hundred moves. Leaves a screenshot for the documentation.
@@ -291,6 +318,88 @@ TEST_F(ConfettiOnDesktop, CelebrationFlakesFallIntoTheirAreaInTheirColours) {
   std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
   EXPECT_TRUE(desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/confetti.png"));
   for (auto& s : snows) s->RGNSnowEnd();
+}
+
+// The whole stage in this process, ended in a clean sweep: while the
+// confetti falls, a click on a pixel of a flake that lies over the message
+// box reaches the message box and sets up the next match's first bout. The
+// click is made under a server grab, so the flake is still there when the
+// server delivers it.
+TEST(CelebrationOnDesktop, AClickOnAFlakeOverTheMessageBoxEndsIt) {
+  if (!e2e::HasInputDevice()) GTEST_SKIP() << "this desktop has no input device (weston's headless backend)";
+  static int argc = 1;
+  static char name[] = "confetti_x_test";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  e2e::Desktop desk;
+  desk.MouseMove(2, 2);
+  plat::qt::QtPlatform platform;
+  auto game = std::make_unique<stage::Game>(platform);
+  stage::Game& g = *game;
+  stage::CreateForms(g);
+  stage::FrmBase_Load(g);
+  const auto mbox = e2e::WindowId(g.FrmMbox.form->hwnd());
+
+  std::optional<std::pair<int, int>> clicked;
+  bool endedByIt = false;
+  std::thread player([&] {
+    e2e::Desktop eye;
+    // A pixel at least one pixel inside a flake's rectangle and inside the
+    // message box, which no other flake window of another colour covers.
+    auto pick = [&]() -> std::optional<std::pair<int, int>> {
+      const e2e::Rect box = eye.Geometry(mbox);
+      for (e2e::WindowId w : eye.FindByRole("frmRGNCommon")) {
+        if (!eye.Viewable(w)) continue;
+        const e2e::Rect at = eye.Geometry(w);
+        for (const e2e::Rect& r : eye.ShapeRectangles(w, e2e::ShapeKind::Bounding)) {
+          if (r.width < 3 || r.height < 3) continue;
+          const int x = at.x + r.x + r.width / 2, y = at.y + r.y + r.height / 2;
+          if (box.Contains(x, y) && at.Contains(x, y)) return std::pair{x, y};
+        }
+      }
+      return std::nullopt;
+    };
+    auto confettiGone = [&] {
+      const auto all = eye.FindByRole("frmRGNCommon");
+      return std::none_of(all.begin(), all.end(), [&](e2e::WindowId w) { return eye.Viewable(w); });
+    };
+    e2e::WaitUntil(
+        [&] {
+          clicked = eye.ClickUnderGrab(pick, 1);
+          return clicked.has_value();
+        },
+        60s);
+    endedByIt = clicked.has_value() && e2e::WaitUntil(confettiGone, 3s);
+    // Otherwise end the celebration by clicks beside the flakes, so that the
+    // test can fail instead of hanging.
+    const e2e::Rect box = eye.Geometry(mbox);
+    for (int i = 0; i < 20 && !confettiGone(); ++i) {
+      eye.ClickUnderGrab([&] { return std::optional{std::pair{box.x + 1 + i, box.y + 1}}; }, 1);
+      e2e::WaitUntil(confettiGone, 500ms);
+    }
+  });
+  // A 3-0 match ending: the celebration runs until the message box is clicked.
+  g.sMatchState = "play";
+  g.nWins = 3;
+  g.nLosses = 0;
+  stage::EndMatch(g);
+  player.join();
+  ASSERT_TRUE(clicked) << "no flake ever lay over the message box";
+  EXPECT_TRUE(endedByIt) << "the click on a flake at " << clicked->first << ',' << clicked->second
+                         << " did not reach the message box";
+  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_TRUE(g.colSnow.empty());
+  EXPECT_TRUE(g.FrmDisp->Visible()) << "the next bout is not set up";
+  EXPECT_EQ(g.FrmMbox.Label1->Caption(), "一回目");
+  // The stage's windows go with the game, before other tests look for theirs.
+  game.reset();
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return desk.FindByRole("FrmMbox").empty() && desk.FindByRole("FrmBase").empty();
+      },
+      5s));
 }
 
 }  // namespace

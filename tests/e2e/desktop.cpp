@@ -3,12 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -16,6 +19,16 @@
 extern char** environ;
 
 namespace e2e {
+
+std::string WindowManager() {
+  const char* wm = std::getenv("DOSUKOI_WM");
+  return wm != nullptr && *wm != '\0' ? wm : "openbox";
+}
+
+bool HasInputDevice() {
+  const char* input = std::getenv("DOSUKOI_INPUT");
+  return input == nullptr || std::string(input) != "0";
+}
 
 std::ostream& operator<<(std::ostream& os, const Rect& r) {
   return os << r.width << 'x' << r.height << '+' << r.x << '+' << r.y;
@@ -32,13 +45,24 @@ bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds time
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, bool searchPath) {
+pid_t Spawn(const std::vector<std::string>& argv, bool searchPath, const std::vector<std::string>& env = {},
+            const posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& mine : env) replaced = replaced || mine.substr(0, mine.find('=')) == name;
+    if (!replaced) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = searchPath ? posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ)
-                            : posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = searchPath ? posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envp.data())
+                            : posix_spawn(&pid, args[0], actions, nullptr, args.data(), envp.data());
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
   return pid;
 }
@@ -73,6 +97,12 @@ Program::Program(const std::string& path, const std::vector<std::string>& args) 
   pid_ = Spawn(argv, false);
 }
 
+Program::Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = Spawn(argv, false, env);
+}
+
 Program::~Program() { Kill(); }
 
 bool Program::Running() { return ExitStatus() == -1; }
@@ -104,6 +134,41 @@ int Run(const std::vector<std::string>& argv) {
   return DecodeStatus(status);
 }
 
+XServer::XServer() {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  try {
+    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-dpi", "96", "-nolisten", "tcp"}, true, {},
+                 &actions);
+  } catch (...) {
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    close(fds[1]);
+    throw;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("Xvfb did not start");
+  }
+  name_ = ":" + number;
+}
+
+XServer::~XServer() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
 std::uint32_t Capture::At(int x, int y) const {
   if (!area_.Contains(x, y)) throw std::out_of_range("pixel outside the capture");
   return pixels_[std::size_t(y - area_.y) * std::size_t(area_.width) + std::size_t(x - area_.x)];
@@ -112,6 +177,13 @@ std::uint32_t Capture::At(int x, int y) const {
 Desktop::Desktop() {
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) throw std::runtime_error("cannot open the X display; run under tests/e2e/with_desktop.sh");
+  XSetErrorHandler(IgnoreXErrors);
+  root_ = DefaultRootWindow(dpy_);
+}
+
+Desktop::Desktop(const std::string& displayName) {
+  dpy_ = XOpenDisplay(displayName.c_str());
+  if (!dpy_) throw std::runtime_error("cannot open the X display " + displayName);
   XSetErrorHandler(IgnoreXErrors);
   root_ = DefaultRootWindow(dpy_);
 }
@@ -263,7 +335,8 @@ std::vector<std::string> Desktop::NetWmState(Window w) const {
 std::vector<Window> Desktop::ViewablePopups() const {
   std::vector<Window> out;
   for (Window w : Children(dpy_, root_)) {
-    if (OverrideRedirect(w) && Viewable(w)) out.push_back(w);
+    // The stage windows are override-redirect too; they carry their form's role.
+    if (OverrideRedirect(w) && Viewable(w) && StringProperty(w, "WM_WINDOW_ROLE").empty()) out.push_back(w);
   }
   return out;
 }
@@ -290,6 +363,94 @@ Window Desktop::TopLevel(Window w) const {
     if (parent == 0 || parent == root_) return w;
     w = parent;
   }
+}
+
+std::vector<Window> Desktop::Stacking() const { return Children(dpy_, root_); }
+
+std::vector<Window> Desktop::ClientList() const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Window> out;
+  if (XGetWindowProperty(dpy_, root_, XInternAtom(dpy_, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW, &type,
+                         &format, &n, &after, &data) == Success &&
+      data) {
+    if (format == 32) out.assign(reinterpret_cast<const Window*>(data), reinterpret_cast<const Window*>(data) + n);
+    XFree(data);
+  }
+  return out;
+}
+
+Window Desktop::SelectionOwner(const std::string& selection) const {
+  return XGetSelectionOwner(dpy_, XInternAtom(dpy_, selection.c_str(), False));
+}
+
+Window Desktop::CreateNormalWindow(Rect r, std::uint32_t rgb, const std::string& name) const {
+  const Window w = XCreateSimpleWindow(dpy_, root_, r.x, r.y, unsigned(r.width), unsigned(r.height), 0, 0, rgb);
+  XStoreName(dpy_, w, name.c_str());
+  // Where the test puts it, also under a window manager that places windows.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = r.x;
+  hints.y = r.y;
+  hints.width = r.width;
+  hints.height = r.height;
+  XSetWMNormalHints(dpy_, w, &hints);
+  XMapWindow(dpy_, w);
+  XSync(dpy_, False);
+  return w;
+}
+
+void Desktop::Raise(Window w) const {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or taskbar
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XRaiseWindow(dpy_, w);
+  XSync(dpy_, False);
+}
+
+void Desktop::Destroy(Window w) const {
+  XDestroyWindow(dpy_, w);
+  XSync(dpy_, False);
+}
+
+std::optional<std::pair<int, int>> Desktop::ClickUnderGrab(
+    const std::function<std::optional<std::pair<int, int>>()>& pick, int button) const {
+  XGrabServer(dpy_);
+  const std::optional<std::pair<int, int>> at = pick();
+  if (at) {
+    XTestFakeMotionEvent(dpy_, -1, at->first, at->second, CurrentTime);
+    XTestFakeButtonEvent(dpy_, unsigned(button), True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, unsigned(button), False, CurrentTime);
+  }
+  XUngrabServer(dpy_);
+  XSync(dpy_, False);
+  return at;
+}
+
+Desktop::MapWatch::MapWatch() {
+  dpy_ = XOpenDisplay(nullptr);
+  if (!dpy_) throw std::runtime_error("cannot open the X display");
+  XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+  XSync(dpy_, False);
+}
+
+Desktop::MapWatch::~MapWatch() { XCloseDisplay(dpy_); }
+
+std::vector<Window> Desktop::MapWatch::Mapped() {
+  XSync(dpy_, False);
+  while (XPending(dpy_) > 0) {
+    XEvent e{};
+    XNextEvent(dpy_, &e);
+    if (e.type == MapNotify) mapped_.push_back(e.xmap.window);
+  }
+  return mapped_;
 }
 
 Capture Desktop::Grab(Rect area) const {

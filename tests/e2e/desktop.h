@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -37,6 +38,12 @@ struct Rect {
 };
 std::ostream& operator<<(std::ostream& os, const Rect& r);
 
+// What with_desktop.sh says of the desktop: its window manager (openbox,
+// i3, none or weston) and whether it has an input device (weston's headless
+// backend has none, and its XWayland crashes on synthetic input).
+std::string WindowManager();
+bool HasInputDevice();
+
 // Polls cond every 20 ms until it holds or the timeout passes; returns its
 // last value.
 bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
@@ -46,6 +53,8 @@ class Program {
  public:
   // Starts path with args; the environment is inherited. Throws on failure.
   explicit Program(const std::string& path, const std::vector<std::string>& args = {});
+  // With "NAME=value" entries added to (or replacing those of) the environment.
+  Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -65,6 +74,21 @@ class Program {
 // Runs a command to its end and returns its exit status (the PATH is searched).
 int Run(const std::vector<std::string>& argv);
 
+// A private Xvfb of its own (640 × 480, no window manager), killed when this
+// goes away. Throws when it does not start.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& name() const { return name_; }  // e.g. ":7"
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 // Pixels of a part of the screen, read in one XGetImage of the root.
 class Capture {
  public:
@@ -82,6 +106,8 @@ class Desktop {
  public:
   // Opens $DISPLAY; throws when it cannot.
   Desktop();
+  // Opens the named display.
+  explicit Desktop(const std::string& displayName);
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -113,12 +139,33 @@ class Desktop {
   // _NET_WM_PID; -1 when the window does not say.
   pid_t Pid(WindowId w) const;
 
-  // Viewable override-redirect children of the root (menus, tooltips).
+  // Viewable override-redirect children of the root without a window role:
+  // menus and tooltips, not the stage windows.
   std::vector<WindowId> ViewablePopups() const;
   // Every window in the tree below the root, mapped or not.
   std::vector<WindowId> AllWindows() const;
   // The child of the root that holds w: its window manager frame, or w itself.
   WindowId TopLevel(WindowId w) const;
+
+  // The children of the root from the bottom of the stack to the top.
+  std::vector<WindowId> Stacking() const;
+  // The window manager's _NET_CLIENT_LIST: the windows a taskbar lists.
+  std::vector<WindowId> ClientList() const;
+  // The owner of a selection, 0 when it has none.
+  WindowId SelectionOwner(const std::string& selection) const;
+
+  // A plain managed window of this connection in a solid colour, mapped;
+  // Raise asks the window manager to raise it, as a taskbar does.
+  WindowId CreateNormalWindow(Rect r, std::uint32_t rgb, const std::string& name) const;
+  void Raise(WindowId w) const;
+  void Destroy(WindowId w) const;
+
+  // Under a server grab, so that no other client changes anything in
+  // between: calls pick, and presses and releases the button at the point
+  // it returns (through XTEST). Returns the point, or nothing if pick had
+  // none.
+  std::optional<std::pair<int, int>> ClickUnderGrab(const std::function<std::optional<std::pair<int, int>>()>& pick,
+                                                    int button) const;
 
   // Reads the screen's pixels in area (root coordinates).
   Capture Grab(Rect area) const;
@@ -134,6 +181,22 @@ class Desktop {
 
   // Waits for the X server to have handled everything sent so far.
   void Sync() const;
+
+  // Counts the windows mapped on the root from now on (MapNotify, frames and
+  // override-redirect windows alike), on a connection of its own.
+  class MapWatch {
+   public:
+    MapWatch();
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+    // Windows mapped since the watch began.
+    std::vector<WindowId> Mapped();
+
+   private:
+    _XDisplay* dpy_ = nullptr;
+    std::vector<WindowId> mapped_;
+  };
 
  private:
   _XDisplay* dpy_ = nullptr;

@@ -288,6 +288,8 @@ TEST_F(QtPlatformTest, WindowsCarryRoleClassAndCaption) {
   EXPECT_EQ(desk.StringProperty(f.hwnd(), "WM_NAME"), "FrmRoleTest caption");
 }
 
+// A borderless window bypasses the window manager: nothing frames it,
+// reparents it or moves it. The dialog is managed and framed.
 TEST_F(QtPlatformTest, BorderlessHasNoFrameAndFixedDialogOnlyCloses) {
   if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
   plat::Form& stage = Make("Frameless", {100, 100, 40, 20});
@@ -295,10 +297,14 @@ TEST_F(QtPlatformTest, BorderlessHasNoFrameAndFixedDialogOnlyCloses) {
   stage.Show();
   dialog.Show();
   ASSERT_TRUE(PumpUntil([&] {
-    return CardinalList(desk, stage.hwnd(), "_NET_FRAME_EXTENTS").size() == 4 &&
-           !AtomList(desk, dialog.hwnd(), "_NET_WM_ALLOWED_ACTIONS").empty();
+    return desk.Viewable(stage.hwnd()) && !AtomList(desk, dialog.hwnd(), "_NET_WM_ALLOWED_ACTIONS").empty();
   }));
-  EXPECT_EQ(CardinalList(desk, stage.hwnd(), "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_TRUE(desk.OverrideRedirect(stage.hwnd()));
+  EXPECT_EQ(desk.TopLevel(stage.hwnd()), stage.hwnd()) << "reparented into a frame";
+  EXPECT_TRUE(CardinalList(desk, stage.hwnd(), "_NET_FRAME_EXTENTS").empty());
+  EXPECT_EQ(desk.Geometry(stage.hwnd()), (Rect{100, 100, 40, 20}));
+  EXPECT_FALSE(desk.OverrideRedirect(dialog.hwnd()));
+  EXPECT_NE(desk.TopLevel(dialog.hwnd()), dialog.hwnd()) << "the dialog has no frame";
   EXPECT_GT(CardinalList(desk, dialog.hwnd(), "_NET_FRAME_EXTENTS").at(2), 0);  // a title bar
   const auto actions = AtomList(desk, dialog.hwnd(), "_NET_WM_ALLOWED_ACTIONS");
   EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_CLOSE"));

@@ -1,15 +1,21 @@
 // The stage right after start-up, read back from a real X server: where
 // every window stands, how it is shaped, what shows through it, and what a
-// click on the ring does.
+// click on the ring does; that no window manager rearranges it and other
+// windows can still be raised above it; one stage per display; and the end
+// after a refused shape.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,7 +80,7 @@ class StageFixture : public ::testing::Test {
   void SetUp() override {
     sprites::RGN_LoadData();
     // Keep the pointer off the stage so it hides nothing in a screenshot.
-    desk.MouseMove(5, 5);
+    if (e2e::HasInputDevice()) desk.MouseMove(5, 5);
     game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
     const e2e::Rect area = desk.WorkArea();
     expected = ExpectedStage(desk.Screen().width, area.bottom());
@@ -315,6 +321,194 @@ TEST_F(StageOnBottomPanelDesktop, LeftAndMiddleClicksOnTheRingOpenNoMenu) {
     EXPECT_FALSE(e2e::WaitUntil([&] { return !GamePopups().empty(); }, 700ms)) << "button " << button;
     if (!GamePopups().empty()) desk.Key("Escape");
   }
+}
+
+// On every desktop (openbox with its panel, the tiling i3, no window manager
+// at all, weston's XWayland) the stage windows are no window manager's:
+// unframed, unlisted, exactly where the formulas put them.
+using StageOnAnyDesktop = StageFixture;
+
+TEST_F(StageOnAnyDesktop, WindowsBypassTheWindowManagerAndStandWhereTheFormulasPutThem) {
+  for (const auto& [p, w] : windows) {
+    SCOPED_TRACE(p.role);
+    EXPECT_TRUE(desk.OverrideRedirect(w));
+    EXPECT_EQ(desk.TopLevel(w), w) << "reparented into a frame";
+    EXPECT_EQ(desk.Viewable(w), p.visible);
+    EXPECT_EQ(desk.Geometry(w), PixelRect(p));
+    const Rect whole{0, 0, PixelRect(p).width, PixelRect(p).height};
+    EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding),
+              p.pose >= 0 ? OutlineRects(p.pose) : std::vector<Rect>{whole});
+  }
+}
+
+// Start-up shows the ring, the gauge, the boy and the message box in this
+// order; each stands above the ones shown before it.
+TEST_F(StageOnAnyDesktop, WindowsShownLaterStandAboveTheOnesShownBefore) {
+  const auto stack = desk.Stacking();
+  std::vector<long> at;
+  for (const char* role : {"FrmBase", "frmPow", "frmPlayer", "FrmMbox"})
+    at.push_back(std::find(stack.begin(), stack.end(), Of(role)) - stack.begin());
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << at[0] << ' ' << at[1] << ' ' << at[2] << ' ' << at[3];
+}
+
+TEST_F(StageOnAnyDesktop, NoStageWindowIsListedForATaskbarOrPager) {
+  const auto listed = desk.ClientList();
+  for (const auto& [p, w] : windows) {
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), w), 0) << p.role << " is in _NET_CLIENT_LIST";
+    if (!p.visible) continue;
+    const auto state = desk.NetWmState(w);
+    EXPECT_TRUE(std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR")) << p.role;
+    EXPECT_TRUE(std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_PAGER")) << p.role;
+  }
+}
+
+// The stage is not topmost: another program's window raised after it
+// stands above every stage window and hides the message box.
+TEST_F(StageOnAnyDesktop, AWindowRaisedLaterStandsAboveTheStage) {
+  // i3 stacks its own windows only relative to one another, never above a
+  // window it does not manage; there the stage stays above them.
+  if (e2e::WindowManager() == "i3") GTEST_SKIP() << "i3 raises its windows above its own only";
+  constexpr std::uint32_t kOther = 0xc03030;
+  const Rect mbox = desk.Geometry(Of("FrmMbox"));
+  const Rect over{mbox.x - 20, mbox.y - 20, mbox.width + 40, mbox.height + 80};
+  const e2e::WindowId other = desk.CreateNormalWindow(over, kOther, "another program");
+  auto aboveTheStage = [&] {
+    const auto stack = desk.Stacking();
+    const auto at = [&](e2e::WindowId w) { return std::find(stack.begin(), stack.end(), desk.TopLevel(w)); };
+    return desk.Viewable(other) && std::all_of(windows.begin(), windows.end(), [&](const auto& pw) {
+             return !desk.Viewable(pw.second) || at(pw.second) < at(other);
+           });
+  };
+  desk.Raise(other);
+  EXPECT_TRUE(e2e::WaitUntil(aboveTheStage, 5s)) << "a stage window stands above the raised window";
+  // weston composites its X windows itself; its X root holds no pixels.
+  if (e2e::WindowManager() != "weston") {
+    const int x = mbox.x + mbox.width / 2, y = mbox.y + mbox.height / 2;
+    EXPECT_TRUE(e2e::WaitUntil(
+        [&] {
+          return desk.Grab({x, y, 1, 1}).At(x, y) == kOther;
+        },
+        5s))
+        << "the message box shows through the raised window";
+  }
+  desk.Destroy(other);
+}
+
+// The popup menu opens at the pointer and takes the keyboard without any
+// window manager; a left click on the message box sets a bout up.
+TEST_F(StageOnAnyDesktop, MenuOpensAtThePointerAndTheMessageBoxTakesClicks) {
+  if (!e2e::HasInputDevice()) GTEST_SKIP() << "this desktop has no input device (weston's headless backend)";
+  const Rect ring = desk.Geometry(Of("FrmBase"));
+  const int px = ring.x + 10, py = ring.y + 7;
+  desk.ClickAt(px, py, 3);
+  std::vector<e2e::WindowId> menus;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        menus = GamePopups();
+        return !menus.empty();
+      },
+      5s))
+      << "no menu opened";
+  const Rect menu = desk.Geometry(menus.front());
+  EXPECT_LE(std::abs(menu.x - px), 1) << menu;
+  EXPECT_TRUE(std::abs(menu.y - py) <= 1 || std::abs(menu.bottom() - py) <= 1) << menu << " for a click at " << py;
+  const Rect screen = desk.Screen();
+  EXPECT_TRUE(menu.x >= 0 && menu.y >= 0 && menu.right() <= screen.right() && menu.bottom() <= screen.bottom()) << menu;
+  desk.Key("Escape");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return GamePopups().empty(); }, 5s)) << "the menu did not close";
+
+  const Rect mbox = desk.Geometry(Of("FrmMbox"));
+  desk.ClickAt(mbox.x + mbox.width / 2, mbox.y + mbox.height / 2, 1);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 5s)) << "no face-off after the click";
+  EXPECT_EQ(desk.Geometry(Of("FrmDisp")), PixelRect(expected[5]));
+}
+
+// A second start on a display that has a stage finds it, says so and ends
+// without showing anything; the first stage goes on as it was.
+using OneStagePerDisplay = StageFixture;
+
+TEST_F(OneStagePerDisplay, SecondStartSaysSoInOneLineAndLeavesTheFirstAlone) {
+  const e2e::WindowId owner = desk.SelectionOwner("_DOSUKOI_STAGE_S0");
+  ASSERT_NE(owner, 0u) << "the first stage owns no selection";
+  EXPECT_EQ(desk.Pid(owner), game->pid());
+  std::vector<std::pair<e2e::WindowId, Rect>> before;
+  for (const auto& [p, w] : windows) before.emplace_back(w, desk.Geometry(w));
+
+  e2e::Desktop::MapWatch maps;
+  const std::string command = std::string("timeout 10 ") + DOSUKOI_EXE + " 2>&1 >/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+  const int status = pclose(out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+  EXPECT_NE(text.find("already running"), std::string::npos) << text;
+  EXPECT_TRUE(maps.Mapped().empty()) << "the second start mapped a window";
+
+  ASSERT_TRUE(game->Running());
+  EXPECT_EQ(desk.SelectionOwner("_DOSUKOI_STAGE_S0"), owner);
+  for (const auto& [w, r] : before) EXPECT_EQ(desk.Geometry(w), r);
+  for (const auto& [p, w] : windows) EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
+  if (e2e::HasInputDevice()) {
+    const Rect mbox = desk.Geometry(Of("FrmMbox"));
+    desk.ClickAt(mbox.x + mbox.width / 2, mbox.y + mbox.height / 2, 1);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 5s)) << "the first stage stopped playing";
+  }
+}
+
+TEST_F(OneStagePerDisplay, StartOnAnotherDisplayRunsAStageOfItsOwn) {
+  e2e::XServer other;
+  e2e::Program second(DOSUKOI_EXE, {}, {"DISPLAY=" + other.name()});
+  e2e::Desktop there(other.name());
+  const auto mbox = there.WaitForViewable("FrmMbox", 20s);
+  EXPECT_TRUE(mbox) << "no stage on the other display";
+  EXPECT_TRUE(second.Running());
+  if (mbox) {
+    EXPECT_EQ(there.Pid(there.SelectionOwner("_DOSUKOI_STAGE_S0")), second.pid());
+  }
+  EXPECT_TRUE(game->Running());
+  EXPECT_EQ(desk.Pid(desk.SelectionOwner("_DOSUKOI_STAGE_S0")), game->pid());
+  EXPECT_TRUE(desk.Viewable(Of("FrmMbox")));
+  second.Kill();
+}
+
+// A server that refuses window shapes: the box says so, and the program ends
+// with status 1 once it is answered. Debian 12's X servers cannot turn the
+// Shape extension off, so a preloaded library makes the program's query of
+// it answer no.
+TEST(StageWithoutShapes, RefusedShapeIsReportedAndTheProgramEndsWithStatusOne) {
+  if (!e2e::HasInputDevice()) GTEST_SKIP() << "this desktop has no input device (weston's headless backend)";
+  e2e::Desktop desk;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  e2e::Program game(
+      DOSUKOI_EXE, {},
+      {std::string("LD_PRELOAD=") + DOSUKOI_NO_SHAPE_LIB,
+       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"});
+  // The box is the program's one window with its title; the stage never shows.
+  std::optional<e2e::WindowId> box;
+  e2e::WaitUntil(
+      [&] {
+        for (e2e::WindowId w : desk.AllWindows()) {
+          if (desk.Pid(w) == game.pid() && desk.Viewable(w) &&
+              desk.StringProperty(w, "_NET_WM_NAME") == "どすこい栗之助")
+            box = w;
+        }
+        return box.has_value() || !game.Running();
+      },
+      20s);
+  ASSERT_TRUE(box) << "no failure box; the program ended with status " << game.ExitStatus();
+  for (const char* role : {"FrmBase", "frmPow", "FrmMbox", "frmPlayer"}) {
+    for (e2e::WindowId w : desk.FindByRole(role)) EXPECT_FALSE(desk.Viewable(w)) << role << " shows";
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(game.Running()) << "ended before the box was answered";
+  desk.Key("Return");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !game.Running(); }, 5s)) << "still running after the box was answered";
+  EXPECT_EQ(game.ExitStatus(), 1);
 }
 
 // With the panel along the top the work area reaches the screen's bottom

@@ -513,6 +513,51 @@ TEST_F(ConfettiTest, DestroyingTheObjectEndsIt) {
   EXPECT_EQ(sim.LiveRegionCount(), start);
 }
 
+TEST_F(ConfettiTest, PlacingTheAreaMovesBothWindowsAndKeepsEveryFlakeInIt) {
+  Init(30, -5, -60, true, true);
+  for (int i = 0; i < 80; ++i) snow.RGNSnowMove();
+  ASSERT_TRUE(RGNSnowProbe::PileExists(snow));
+  const Region flakes = *FlakeRegion(), pile = *PileRegion();
+  const auto before = Flakes();
+  const std::int32_t w = W(), h = H();
+  const int pumps = sim.PumpCalls(), draws = sim.RandomDraws(), live = sim.LiveRegionCount();
+
+  snow.RGNSnowPlace(kX + 4500, kY - 750);
+  for (const plat::Form* f : {snow.FlakeWindow(), snow.PileWindow()}) {
+    EXPECT_EQ(f->Left(), kX + 4500);
+    EXPECT_EQ(f->Top(), kY - 750);
+    EXPECT_EQ(f->Width(), kW);
+    EXPECT_EQ(f->Height(), kH);
+    EXPECT_TRUE(f->Visible());
+  }
+  // The flakes and the pile lie where they were in the area.
+  EXPECT_EQ(*FlakeRegion(), flakes);
+  EXPECT_EQ(*PileRegion(), pile);
+  const auto& after = Flakes();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].sgX, before[i].sgX) << i;
+    EXPECT_EQ(after[i].sgY, before[i].sgY) << i;
+  }
+  EXPECT_EQ(W(), w);
+  EXPECT_EQ(H(), h);
+  EXPECT_EQ(sim.PumpCalls(), pumps) << "placing does not pump";
+  EXPECT_EQ(sim.RandomDraws(), draws);
+  EXPECT_EQ(sim.LiveRegionCount(), live);
+  snow.RGNSnowMove();
+  EXPECT_EQ(snow.FlakeWindow()->Left(), kX + 4500) << "the next move stays in the placed area";
+}
+
+TEST_F(ConfettiTest, PlacingBeforeInitOrAfterEndChangesNothing) {
+  snow.RGNSnowPlace(100, 100);
+  EXPECT_TRUE(sim.History().empty());
+  Init(5, 2, 30);
+  snow.RGNSnowEnd();
+  const std::size_t records = sim.History().size();
+  snow.RGNSnowPlace(100, 100);
+  EXPECT_EQ(sim.History().size(), records);
+}
+
 TEST_F(ConfettiTest, FreshObjectOnlyPumps) {
   const int pumps = sim.PumpCalls();
   snow.RGNSnowMove();

@@ -507,6 +507,32 @@ TEST(SimForms, ScreenIsTheOneGiven) {
   EXPECT_EQ(c.Screen().twipsPerPixelX, 12);
 }
 
+TEST(SimForms, ScriptedScreenChangeComesAtItsTimeThroughThePump) {
+  SimPlatform d;
+  plat::ScreenInfo wide = d.Screen();
+  wide.screenPx = {-1920, 0, 0, 1080};
+  wide.workAreaPx = {-1920, 0, 0, 1040};
+  std::vector<std::pair<std::int64_t, plat::RECT>> heard;
+  d.ScreenChanged = [&] { heard.emplace_back(d.Now(), d.Screen().workAreaPx); };
+  d.ChangeScreen(100, wide);
+  d.Sleep(150);  // a pause delivers nothing: the old screen still stands
+  EXPECT_EQ(d.Screen().workAreaPx, (plat::RECT{0, 0, 1024, 738}));
+  EXPECT_TRUE(heard.empty());
+  d.DoEvents();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].first, 150);
+  EXPECT_EQ(heard[0].second, wide.workAreaPx);
+  EXPECT_EQ(d.Screen().screenPx, wide.screenPx);
+  // Each change of a burst is its own call, in order.
+  d.ChangeScreen(200, SimPlatform().Screen());
+  d.ChangeScreen(200, wide);
+  d.RunUntil(300);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[1].second, (plat::RECT{0, 0, 1024, 738}));
+  EXPECT_EQ(heard[2], (std::pair<std::int64_t, plat::RECT>{200, wide.workAreaPx}));
+  EXPECT_EQ(d.ScreenChanges(), 3);
+}
+
 TEST(SimForms, EveryChangeIsRecordedWithTheFullStateAfterIt) {
   SimPlatform p;
   auto f = p.CreateForm(Spec("frmPlayer", 600, 900));

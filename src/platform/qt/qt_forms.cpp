@@ -189,19 +189,24 @@ class QtTimer final : public Timer {
 QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
     : platform_(platform), width_(spec.width), height_(spec.height) {
   const bool dialog = spec.border == Border::FixedDialog;
+  // A stage window is no window manager's business: override-redirect, so a
+  // tiling or compositing manager can neither place it, frame it, list it
+  // nor give it the focus. The dialog stays managed.
   const Qt::WindowFlags flags =
       dialog ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-             : Qt::Window | Qt::FramelessWindowHint;
+             : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+  bypass_ = !dialog;
   widget_ = new FormWidget(this, flags);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   widget_->setWindowTitle(Q(spec.caption));
   widget_->back = ToQColor(spec.backColor);
-  if (spec.icon)
-    widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
+  if (spec.icon) widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
   fixedSize_ = dialog;
   Place();
   hwnd_ = HWND(widget_->winId());
   x11::SetIdentity(hwnd_, spec.name, "dosukoi");
+  // Set once: a new bounding shape leaves the input shape alone.
+  if (spec.clickThrough) x11::SetEmptyInputShape(hwnd_);
   platform_.FormLoaded(hwnd_, this);
 }
 
@@ -244,8 +249,11 @@ void QtForm::Show() {
   // The window manager drops _NET_WM_STATE when a window is withdrawn, so it
   // is written before every map.
   x11::SetSkipTaskbarBeforeMap(hwnd_);
+  // Shown like a normal window, on top of the others but not above what the
+  // window manager raises later.
+  if (bypass_) x11::RaiseLikeANormalWindow(hwnd_);
   widget_->show();
-  x11::RequestSkipTaskbar(hwnd_);
+  if (!bypass_) x11::RequestSkipTaskbar(hwnd_);
 }
 
 void QtForm::Hide() {
@@ -256,8 +264,15 @@ bool QtForm::Visible() const { return Loaded() && widget_->isVisible(); }
 
 void QtForm::Activate() {
   if (!Loaded()) return;
-  widget_->raise();
-  widget_->activateWindow();
+  if (bypass_) {
+    x11::RaiseLikeANormalWindow(hwnd_);
+    // No window manager hands an override-redirect window the focus, and Qt
+    // will not activate a window that accepts none: take it ourselves.
+    if (widget_->isVisible()) x11::SetInputFocus(hwnd_);
+  } else {
+    widget_->raise();
+    widget_->activateWindow();
+  }
 }
 
 void QtForm::ShowModal() {
@@ -389,8 +404,8 @@ void QtForm::AddImage(const ImageSpec& spec) {
 
 void QtForm::AddLine(const LineSpec& spec) {
   if (!Loaded()) return;
-  widget_->lines.push_back({QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color),
-                            std::max(spec.widthPx, 1)});
+  widget_->lines.push_back(
+      {QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color), std::max(spec.widthPx, 1)});
   widget_->update();
 }
 

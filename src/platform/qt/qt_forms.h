@@ -73,6 +73,7 @@ class QtForm final : public Form {
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
   HWND hwnd_ = 0;
   bool fixedSize_ = false;
+  bool bypass_ = false;  // override-redirect: placed, stacked and focused by us only
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   std::vector<std::unique_ptr<QtLabel>> labels_;
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;

@@ -32,9 +32,12 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
       QAction* action = menu->addAction(Q(item.caption));
       action->setObjectName(Q(item.name));
       // Queued: the choice runs from the loop once the menu has closed.
-      QObject::connect(action, &QAction::triggered, qApp, [click = item.Click] {
-        if (click) click();
-      }, Qt::QueuedConnection);
+      QObject::connect(
+          action, &QAction::triggered, qApp,
+          [click = item.Click] {
+            if (click) click();
+          },
+          Qt::QueuedConnection);
     }
   }
 }
@@ -58,9 +61,37 @@ QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()) {
   // Only End() ends the program; hiding or closing windows never does.
   QApplication::setQuitOnLastWindowClosed(false);
   Randomize();
+
+  context_ = std::make_unique<QObject>();
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, context_.get(), [this](QScreen* screen) {
+    WatchScreen(screen);
+    NoteScreenChange();
+  });
+  WatchScreen(QGuiApplication::primaryScreen());
 }
 
 QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::WatchScreen(QScreen* screen) {
+  QObject::disconnect(geometryChanged_);
+  QObject::disconnect(availableChanged_);
+  if (screen == nullptr) return;
+  geometryChanged_ =
+      QObject::connect(screen, &QScreen::geometryChanged, context_.get(), [this] { NoteScreenChange(); });
+  availableChanged_ =
+      QObject::connect(screen, &QScreen::availableGeometryChanged, context_.get(), [this] { NoteScreenChange(); });
+}
+
+void QtPlatform::NoteScreenChange() {
+  // Qt tells the geometry and the work area of one change one by one; the
+  // game hears of what arrived together once, from the loop.
+  if (screenChangePending_) return;
+  screenChangePending_ = true;
+  QTimer::singleShot(0, context_.get(), [this] {
+    screenChangePending_ = false;
+    if (auto handler = ScreenChanged) handler();
+  });
+}
 
 bool QtPlatform::ApplyWindowShape(HWND hwnd, const Region* region, bool) {
   auto it = forms_.find(hwnd);

@@ -10,15 +10,24 @@
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
 //   menus        QMenu::popup, no nested loop; the choice runs from the loop
+//   screen       ScreenChanged from the loop after the primary screen's
+//                geometry or available geometry changed (on xcb the latter
+//                follows _NET_WORKAREA), or another screen became primary;
+//                changes that arrive together make one call
 //   end          std::_Exit, no clean-up
 #pragma once
 
 #include <map>
+#include <memory>
 #include <random>
 
 #include <QImage>
+#include <QMetaObject>
 
 #include "platform/platform_base.h"
+
+class QObject;
+class QScreen;
 
 namespace plat::qt {
 
@@ -57,8 +66,15 @@ class QtPlatform : public PlatformBase {
   friend class QtForm;
   void FormLoaded(HWND hwnd, QtForm* form) { forms_[hwnd] = form; }
   void FormUnloaded(HWND hwnd);
+  // Follows the primary screen's geometry signals (none when it is null).
+  void WatchScreen(QScreen* screen);
+  void NoteScreenChange();
 
   std::map<HWND, QtForm*> forms_;
+  // Owns the platform's signal connections: they go with the platform.
+  std::unique_ptr<QObject> context_;
+  QMetaObject::Connection geometryChanged_, availableChanged_;
+  bool screenChangePending_ = false;
   bool hasShape_ = false;
   bool refuseShapes_ = false;
   std::mt19937_64 rng_;

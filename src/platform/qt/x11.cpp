@@ -1,5 +1,7 @@
 #include "platform/qt/x11.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -23,8 +25,75 @@ Display* Dpy() {
 Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
 
 void SetString(Display* d, Window w, Atom property, const std::string& value) {
-  XChangeProperty(d, w, property, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
+  XChangeProperty(d, w, property, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()),
+                  int(value.size()));
+}
+
+std::vector<unsigned long> Longs(Display* d, Window w, Atom property, Atom type) {
+  std::vector<unsigned long> out;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32)
+      out.assign(reinterpret_cast<const unsigned long*>(data), reinterpret_cast<const unsigned long*>(data) + count);
+    XFree(data);
+  }
+  return out;
+}
+
+bool Has(const std::vector<unsigned long>& atoms, Atom a) {
+  return std::find(atoms.begin(), atoms.end(), a) != atoms.end();
+}
+
+// Panels and windows kept above stand above every normal window.
+bool InAboveLayer(Display* d, Window client) {
+  return Has(Longs(d, client, Intern(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM), Intern(d, "_NET_WM_WINDOW_TYPE_DOCK")) ||
+         Has(Longs(d, client, Intern(d, "_NET_WM_STATE"), XA_ATOM), Intern(d, "_NET_WM_STATE_ABOVE"));
+}
+
+std::vector<Window> Children(Display* d, Window w, Window* parent = nullptr) {
+  Window root = 0, up = 0;
+  Window* kids = nullptr;
+  unsigned int n = 0;
+  std::vector<Window> out;
+  if (XQueryTree(d, w, &root, &up, &kids, &n)) {
+    if (kids != nullptr) out.assign(kids, kids + n);
+    if (parent != nullptr) *parent = up;
+  }
+  if (kids != nullptr) XFree(kids);
+  return out;
+}
+
+// The child of the root that holds a managed window: its frame.
+Window FrameOf(Display* d, Window client) {
+  const Window root = DefaultRootWindow(d);
+  for (int depth = 0; depth < 8; ++depth) {
+    Window parent = 0;
+    Children(d, client, &parent);
+    if (parent == 0 || parent == root) return client;
+    client = parent;
+  }
+  return client;
+}
+
+// A window of this connection: its id carries the connection's resource base.
+bool Ours(QNativeInterface::QX11Application* x11, Window w) {
+  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+  return (w & ~Window(setup->resource_id_mask)) == setup->resource_id_base;
+}
+
+// openbox keeps every window it manages below its supporting-WM-check
+// window, a child of the root.
+bool ManagerStacksBelowItsCheckWindow(Display* d, Window frame) {
+  const auto check = Longs(d, DefaultRootWindow(d), Intern(d, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+  if (check.empty()) return false;
+  const auto stack = Children(d, DefaultRootWindow(d));
+  const auto checkAt = std::find(stack.begin(), stack.end(), Window(check.front()));
+  const auto frameAt = std::find(stack.begin(), stack.end(), frame);
+  return checkAt != stack.end() && frameAt != stack.end() && frameAt < checkAt;
 }
 
 }  // namespace
@@ -58,8 +127,7 @@ void SetSkipTaskbarBeforeMap(std::uintptr_t window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, window, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(d, window, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
       data != nullptr) {
     if (type == XA_ATOM && format == 32) {
       const auto* existing = reinterpret_cast<const Atom*>(data);
@@ -88,6 +156,84 @@ void RequestSkipTaskbar(std::uintptr_t window) {
   e.xclient.data.l[2] = long(Intern(d, "_NET_WM_STATE_SKIP_PAGER"));
   e.xclient.data.l[3] = 1;  // from an application
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void RaiseLikeANormalWindow(std::uintptr_t window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  Display* d = x11 ? x11->display() : nullptr;
+  if (d == nullptr) return;
+  const Window root = DefaultRootWindow(d);
+  // Bottom to top; empty without a window manager.
+  const auto clients = Longs(d, root, Intern(d, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  Window topNormal = 0, lowestAbove = 0;
+  for (auto it = clients.rbegin(); it != clients.rend() && topNormal == 0; ++it) {
+    (InAboveLayer(d, *it) ? lowestAbove : topNormal) = *it;
+  }
+  if (topNormal == 0 && lowestAbove == 0) {
+    XRaiseWindow(d, window);
+    return;
+  }
+  // The place: above the topmost normal window's frame or, where the
+  // manager stacks a first normal window anywhere below its panels, at the
+  // bottom; then above the program's own windows there, so that the window
+  // shown last stands highest among them.
+  const auto stack = Children(d, root);
+  auto at = stack.begin();
+  if (topNormal != 0) {
+    at = std::find(stack.begin(), stack.end(), FrameOf(d, topNormal));
+    if (at != stack.end()) ++at;
+  } else if (!ManagerStacksBelowItsCheckWindow(d, FrameOf(d, lowestAbove))) {
+    at = std::find(stack.begin(), stack.end(), FrameOf(d, lowestAbove));
+  }
+  while (at != stack.end() && Ours(x11, *at)) ++at;
+  if (at == stack.end()) {
+    XRaiseWindow(d, window);
+    return;
+  }
+  XWindowChanges changes{};
+  changes.sibling = *at;
+  changes.stack_mode = Below;
+  XConfigureWindow(d, window, CWSibling | CWStackMode, &changes);
+}
+
+void SetEmptyInputShape(std::uintptr_t window) {
+  Display* d = Dpy();
+  if (d == nullptr || !HasShapeExtension()) return;
+  XShapeCombineRectangles(d, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+}
+
+void SetInputFocus(std::uintptr_t window) {
+  Display* d = Dpy();
+  if (d == nullptr) return;
+  // The focus falls back to the root when the window is hidden.
+  XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+}
+
+StageClaim ClaimStage(std::string& displayName) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return StageClaim::NoDisplay;
+  displayName = DisplayString(d);
+  const std::string name = "_DOSUKOI_STAGE_S" + std::to_string(DefaultScreen(d));
+  const Atom selection = Intern(d, name.c_str());
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window owner = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                     CWOverrideRedirect, &attributes);
+  const long pid = long(getpid());
+  XChangeProperty(d, owner, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  // Look and take under a server grab, so that two starts at the same
+  // moment cannot both find the selection free.
+  XGrabServer(d);
+  if (XGetSelectionOwner(d, selection) == 0) XSetSelectionOwner(d, selection, owner, CurrentTime);
+  const bool mine = XGetSelectionOwner(d, selection) == owner;
+  XUngrabServer(d);
+  XSync(d, False);
+  if (!mine) {
+    XCloseDisplay(d);
+    return StageClaim::Taken;
+  }
+  return StageClaim::Mine;  // d stays open for the rest of the run
 }
 
 void Flush() {

@@ -1,6 +1,8 @@
 // What Qt does not do for us on X11: the EWMH states of a stage window, its
-// role and class, a round trip that pushes every pending request to the
-// server, and the checks for a display and for the Shape extension.
+// role and class, an empty input shape, the focus of an override-redirect
+// window, the one stage per display, a flush that pushes every pending
+// request to the server, and the checks for a display and for the Shape
+// extension.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,24 @@ void SetIdentity(std::uintptr_t window, const std::string& role, const std::stri
 // window is mapped, and asked of the window manager again once it is.
 void SetSkipTaskbarBeforeMap(std::uintptr_t window);
 void RequestSkipTaskbar(std::uintptr_t window);
+// Stacks an override-redirect window where a window manager puts a normal
+// window it raises: above the topmost managed normal window and the
+// program's own windows there, below panels and windows kept above (at the
+// bottom under openbox when it manages no normal window yet); at the top
+// without a window manager. Windows the manager raises later go above it.
+void RaiseLikeANormalWindow(std::uintptr_t window);
+// Clicks anywhere on the window go to what lies beneath it. The input shape
+// is independent of the bounding shape, so later shape changes keep it.
+void SetEmptyInputShape(std::uintptr_t window);
+// Gives a viewable window the keyboard focus directly, as no window manager
+// does for an override-redirect window.
+void SetInputFocus(std::uintptr_t window);
+// Makes this process the stage of its display and screen by owning the
+// selection _DOSUKOI_STAGE_S<screen> on a connection of its own, kept open
+// until the program ends, when the server releases the selection. Callable
+// before QApplication. displayName receives the display's name.
+enum class StageClaim { Mine, Taken, NoDisplay };
+StageClaim ClaimStage(std::string& displayName);
 // Sends every request made so far to the server, without waiting for it.
 void Flush();
 

@@ -189,6 +189,14 @@ void SimPlatform::CloseBox(std::int64_t t, const std::string& form) {
   });
 }
 
+void SimPlatform::ChangeScreen(std::int64_t t, const plat::ScreenInfo& s) {
+  impl_->Schedule(t, [this, s] {
+    screen_ = s;
+    ++screenChanges_;
+    if (auto handler = ScreenChanged) handler();
+  });
+}
+
 void SimPlatform::ScriptRandom(std::vector<double> values) {
   impl_->script.insert(impl_->script.end(), values.begin(), values.end());
 }

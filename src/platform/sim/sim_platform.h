@@ -50,7 +50,7 @@ class SimPicture : public plat::Picture {
 
 // What one window showed at one moment.
 struct WindowState {
-  std::string name;  // the form's name, e.g. "frmPlayer"
+  std::string name;     // the form's name, e.g. "frmPlayer"
   plat::HWND hwnd = 0;  // kept after unloading, to tell windows apart
   bool loaded = true;
   bool visible = false;
@@ -140,6 +140,14 @@ class SimPlatform : public plat::PlatformBase {
   void PressButton(std::int64_t t, const std::string& form, const std::string& button);
   void CloseBox(std::int64_t t, const std::string& form);
 
+  // --- the screen ---
+  // From time t on the primary screen is s (a panel came, went or moved, the
+  // resolution changed, another screen became primary): Screen() tells it
+  // and ScreenChanged runs, delivered by a pump or by RunUntil like any
+  // input. Each change is its own call; none are merged.
+  void ChangeScreen(std::int64_t t, const plat::ScreenInfo& s);
+  int ScreenChanges() const { return screenChanges_; }
+
   // --- the random generator ---
   // Rnd returns these values in order (after any scripted earlier), then goes
   // on with a fixed-seed generator. Randomize only counts: the sequence stays
@@ -218,6 +226,7 @@ class SimPlatform : public plat::PlatformBase {
   int pumpDepth_ = 0;
   int maxPumpDepth_ = 0;
   int draws_ = 0;
+  int screenChanges_ = 0;
   int randomizeCalls_ = 0;
   std::unique_ptr<Impl> impl_;
 };
