@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr char kNoDisplay[] = "dosukoi: no X display found (set DISPLAY to an X server)\n";
-
 // One stage per display: a second start shows nothing, leaves the first
 // alone and ends with status 3. Returns 0 when this start has the display.
 int ClaimThisDisplay() {
@@ -30,7 +28,7 @@ int ClaimThisDisplay() {
       return 3;
     case plat::x11::StageClaim::NoDisplay: break;
   }
-  std::fputs(kNoDisplay, stderr);
+  std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
   return 2;
 }
 
@@ -38,12 +36,9 @@ int ClaimThisDisplay() {
 
 int main(int argc, char** argv) {
   if (const auto status = cli::HandleCommandLine(argc, argv)) return *status;
-  // Qt would abort without a display; say why instead. Wayland sessions run
-  // the program through XWayland, so an X display is all it needs.
-  if (!plat::x11::CanOpenDisplay()) {
-    std::fputs(kNoDisplay, stderr);
-    return 2;
-  }
+  // Qt would abort without a display; the claim says why instead. Wayland
+  // sessions run the program through XWayland, so an X display is all it
+  // needs.
   if (const int status = ClaimThisDisplay(); status != 0) return status;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 

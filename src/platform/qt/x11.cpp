@@ -98,13 +98,6 @@ bool ManagerStacksBelowItsCheckWindow(Display* d, Window frame) {
 
 }  // namespace
 
-bool CanOpenDisplay() {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
 bool HasShapeExtension() {
   Display* d = Dpy();
   int eventBase = 0, errorBase = 0;

@@ -10,8 +10,6 @@
 
 namespace plat::x11 {
 
-// Whether an X display can be opened at all; callable before QApplication.
-bool CanOpenDisplay();
 // The server has the Shape extension (window regions need it).
 bool HasShapeExtension();
 // WM_WINDOW_ROLE and WM_CLASS (instance and class both resourceClass).
