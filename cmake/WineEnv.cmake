@@ -1,0 +1,21 @@
+# Windows programs run under Wine through scripts/wine-env.sh, in one prefix
+# of this build tree that a CTest fixture makes before the first test that
+# needs it and removes after the last (one prefix per test run, however many
+# tests run at once).
+#
+#   DOSUKOI_WINE_ENV      the script
+#   DOSUKOI_WINE_PREFIX   the prefix
+#   dosukoi_wine_tests(<test>...)   marks tests that start Wine
+set(DOSUKOI_WINE_ENV ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
+set(DOSUKOI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+
+function(dosukoi_wine_fixture)
+  add_test(NAME wine_prefix_create COMMAND ${DOSUKOI_WINE_ENV} --create ${DOSUKOI_WINE_PREFIX})
+  add_test(NAME wine_prefix_destroy COMMAND ${DOSUKOI_WINE_ENV} --destroy ${DOSUKOI_WINE_PREFIX})
+  set_tests_properties(wine_prefix_create PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+  set_tests_properties(wine_prefix_destroy PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
+endfunction()
+
+function(dosukoi_wine_tests)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+endfunction()
