@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   fonts-ipafont-mincho fonts-liberation fontconfig
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine zip
+  libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
 )
 
 missing=()
