@@ -53,11 +53,6 @@ RECT Logical(const ::RECT& r, int scale) {
   return RECT{ToLogical(r.left, scale), ToLogical(r.top, scale), ToLogical(r.right, scale), ToLogical(r.bottom, scale)};
 }
 
-bool SameScreen(const ScreenInfo& a, const ScreenInfo& b) {
-  return a.screenPx == b.screenPx && a.workAreaPx == b.workAreaPx && a.twipsPerPixelX == b.twipsPerPixelX &&
-         a.twipsPerPixelY == b.twipsPerPixelY;
-}
-
 // The menu of the items; ids index clicks from 1.
 HMENU BuildMenu(const std::vector<MenuItem>& items, std::vector<std::function<void()>>& clicks) {
   HMENU menu = CreatePopupMenu();
@@ -88,7 +83,6 @@ Win32Platform::Win32Platform() {
                            GetModuleHandleW(nullptr), nullptr);
   if (owner_ != nullptr) SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   scale_ = ScaleForDpi(PrimaryDpi());
-  lastScreen_ = Screen();
   Randomize();
 }
 
@@ -374,9 +368,6 @@ void Win32Platform::ApplyScreenChange() {
       form->Invalidate(nullptr);
     }
   }
-  const ScreenInfo now = Screen();
-  if (SameScreen(now, lastScreen_)) return;
-  lastScreen_ = now;
   if (ScreenChanged) ScreenChanged();
 }
 

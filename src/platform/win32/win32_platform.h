@@ -110,7 +110,6 @@ class Win32Platform final : public Platform {
   std::deque<PendingMenu> pendingMenus_;
   ::HWND owner_ = nullptr;  // hidden top-level window: owns the dialogs, receives broadcasts
   int scale_ = 1;
-  ScreenInfo lastScreen_{};
   std::mt19937_64 rng_;
 };
 
