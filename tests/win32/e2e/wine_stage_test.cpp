@@ -1,0 +1,305 @@
+// dosukoi.exe under Wine on a private X desktop: Wine makes every Win32
+// window a real X window and every window region an X shape, so the stage
+// can be read back from the X server as on Linux. The windows carry no role,
+// so they are told apart by where they stand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/assets.h"
+#include "desktop.h"
+#include "outline_rects.h"
+#include "platform/bmp.h"
+#include "platform/region.h"
+#include "sprites/outlines.h"
+
+namespace {
+
+using e2e::Rect;
+using e2e::WindowId;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTwipsPerPixel = 15;
+constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
+
+double Round(double v) { return std::nearbyint(v); }
+double Halve(double x) { return std::trunc(Round(x) / 2); }
+int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
+
+struct Placement {
+  const char* name;
+  int pose;              // -1: a plain rectangle
+  double width, height;  // twips
+  double left, top;      // twips
+  bool visible;
+  Rect Pixels() const { return {Px(left), Px(top), Px(width), Px(height)}; }
+};
+
+// The stage as the layout formulas place it, for a screen width and a work
+// area bottom in pixels.
+std::vector<Placement> ExpectedStage(int screenWidth, int workBottom) {
+  const double SW = screenWidth * kTwipsPerPixel;
+  const double B = Round(workBottom * kTwipsPerPixel);
+  const double T = kTwipsPerPixel;
+  const double groundTop = Round(B - 510 - 5 * T);
+  return {
+      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true},
+      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true},
+      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true},
+      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true},
+      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false},
+      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false},
+  };
+}
+
+plat::Region ToRegion(const std::vector<Rect>& rects) {
+  std::vector<plat::RECT> out;
+  for (const Rect& r : rects) out.push_back({r.x, r.y, r.right(), r.bottom()});
+  return plat::Region::FromRects(out);
+}
+
+class WineStage : public testing::Test {
+ protected:
+  void SetUp() override {
+    sprites::RGN_LoadData();
+    desk.MouseMove(5, 5);
+    game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
+                                          std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
+    expected = ExpectedStage(desk.Screen().width, desk.WorkArea().bottom());
+    // Every window of the stage, shown or hidden, where the formulas put it.
+    const bool found = e2e::WaitUntil(
+        [&] {
+          windows.clear();
+          for (const Placement& p : expected) {
+            const std::optional<WindowId> w = FindAt(p.Pixels());
+            if (!w || desk.Viewable(*w) != p.visible) return false;
+            windows.push_back(*w);
+          }
+          return true;
+        },
+        60s);
+    if (!found) SaveScreenshot(testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(found) << "the stage never stood where the formulas put it";
+  }
+
+  void TearDown() override {
+    // The Windows process outlives the script that started it; the server
+    // takes every process of the prefix with it.
+    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-k"});
+    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
+    if (game) game->Kill();
+  }
+
+  bool IsGames(WindowId w) const { return desk.StringProperty(w, "WM_CLASS").rfind("dosukoi.exe", 0) == 0; }
+
+  // The one window of the game with exactly this geometry.
+  std::optional<WindowId> FindAt(const Rect& r) const {
+    std::optional<WindowId> found;
+    for (WindowId w : desk.AllWindows()) {
+      if (!IsGames(w) || desk.Geometry(w) != r) continue;
+      if (found) return std::nullopt;
+      found = w;
+    }
+    return found;
+  }
+
+  WindowId Of(const char* name) const {
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (std::string(expected[i].name) == name) return windows[i];
+    return 0;
+  }
+  const Placement& Expected(const char* name) const {
+    return *std::find_if(expected.begin(), expected.end(),
+                         [&](const Placement& p) { return std::string(p.name) == name; });
+  }
+
+  // Viewable popups of the game that are not stage windows: its menus.
+  std::vector<WindowId> Menus() const {
+    std::vector<WindowId> out;
+    for (WindowId w : desk.ViewablePopups())
+      if (IsGames(w) && std::find(windows.begin(), windows.end(), w) == windows.end()) out.push_back(w);
+    return out;
+  }
+
+  std::vector<WindowId> ViewableGameWindows() const {
+    std::vector<WindowId> out;
+    for (WindowId w : desk.AllWindows())
+      if (IsGames(w) && desk.Viewable(w)) out.push_back(w);
+    return out;
+  }
+
+  // A pixel of the ring that no other visible window covers, inside its
+  // outline (opaque) or outside it (transparent).
+  std::optional<std::pair<int, int>> RingPixel(bool opaque) const {
+    const Rect ring = Expected("FrmBase").Pixels();
+    const plat::Region shape = ToRegion(e2e::OutlineRects(0));
+    for (int y = ring.height - 1; y >= 0; --y)
+      for (int x = 0; x < ring.width; ++x) {
+        if (shape.Contains(x, y) != opaque) continue;
+        const int gx = ring.x + x, gy = ring.y + y;
+        const bool covered = std::any_of(expected.begin(), expected.end(), [&](const Placement& p) {
+          return p.visible && p.pose != 0 && p.Pixels().Contains(gx, gy);
+        });
+        if (!covered) return std::make_pair(gx, gy);
+      }
+    return std::nullopt;
+  }
+
+  void SaveScreenshot(const std::string& name) const {
+    std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
+    desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/" + name + ".png");
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<e2e::Program> game;
+  std::vector<Placement> expected;
+  std::vector<WindowId> windows;  // in the order of expected
+};
+
+using WineStageOnBottomPanel = WineStage;
+using WineStageOnTopPanel = WineStage;
+
+TEST_F(WineStageOnBottomPanel, TheFourStageWindowsStandWhereTheFormulasPutThemAboveThePanel) {
+  ASSERT_LT(desk.WorkArea().bottom(), desk.Screen().bottom()) << "expected a panel at the bottom";
+  // SetUp found each window at its place; four of them are shown.
+  EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const Placement& p) { return p.visible; }), 4);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Pixels()) << expected[i].name;
+    EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].name;
+  }
+  // The ring's lowest row covers the panel's top row.
+  EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), desk.WorkArea().bottom() + 1);
+  SaveScreenshot("stage");
+}
+
+TEST_F(WineStageOnTopPanel, TheStageStandsOnTheScreensBottomEdge) {
+  const Rect screen = desk.Screen();
+  ASSERT_GT(desk.WorkArea().y, 0) << "expected a panel at the top";
+  ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Pixels()) << expected[i].name;
+  EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), screen.bottom() + 1);
+  EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
+}
+
+TEST_F(WineStageOnBottomPanel, ShapesAreTheOutlineRecordsAndTheDesktopShowsOutsideThem) {
+  const e2e::Capture screen = desk.GrabScreen();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Placement& p = expected[i];
+    const std::vector<Rect> shape = desk.ShapeRectangles(windows[i], e2e::ShapeKind::Bounding);
+    if (p.pose < 0) {
+      EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, p.Pixels().width, p.Pixels().height}})) << p.name;
+      continue;
+    }
+    EXPECT_EQ(ToRegion(shape), ToRegion(e2e::OutlineRects(p.pose))) << p.name;
+    if (!p.visible) continue;
+    // Inside the outline the pose's picture, outside it the desktop, except
+    // where another shown window stands.
+    const auto bytes = assets::PoseBmp(p.pose);
+    const auto picture = plat::DecodeBmp(bytes.data(), bytes.size());
+    ASSERT_TRUE(picture);
+    const plat::Region outline = ToRegion(e2e::OutlineRects(p.pose));
+    const Rect at = p.Pixels();
+    const Rect work = desk.WorkArea();
+    int wrong = 0;
+    for (int y = 0; y < at.height; ++y)
+      for (int x = 0; x < at.width; ++x) {
+        const int gx = at.x + x, gy = at.y + y;
+        const bool other = std::any_of(expected.begin(), expected.end(), [&](const Placement& q) {
+          return q.visible && &q != &p && q.Pixels().Contains(gx, gy);
+        });
+        // Below the work area the panel shows through, not the desktop.
+        if (other || (!outline.Contains(x, y) && !work.Contains(gx, gy))) continue;
+        const std::uint32_t want = outline.Contains(x, y) ? picture->At(x, y) : kDesktopColour;
+        if (screen.At(gx, gy) != want && ++wrong <= 3)
+          ADD_FAILURE() << p.name << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
+                        << ", expected " << want;
+      }
+    EXPECT_EQ(wrong, 0) << p.name;
+  }
+}
+
+struct RingClick {
+  const char* name;
+  bool opaque;
+  bool opensMenu;
+};
+
+class RightClickOnTheRing : public WineStageOnBottomPanel, public testing::WithParamInterface<RingClick> {};
+
+TEST_P(RightClickOnTheRing, OpensTheMenuOnlyOnAnOpaquePixel) {
+  const auto pixel = RingPixel(GetParam().opaque);
+  ASSERT_TRUE(pixel);
+  desk.ClickAt(pixel->first, pixel->second, 3);
+  const bool opened = e2e::WaitUntil([&] { return !Menus().empty(); }, GetParam().opensMenu ? 10s : 1500ms);
+  EXPECT_EQ(opened, GetParam().opensMenu);
+  if (opened) SaveScreenshot("menu");
+  desk.Key("Escape");
+}
+
+std::string CaseName(const testing::TestParamInfo<RingClick>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Pixels, RightClickOnTheRing,
+                         testing::Values(RingClick{"Opaque", true, true}, RingClick{"Transparent", false, false}),
+                         CaseName);
+
+TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse) {
+  const Rect mbox = Expected("FrmMbox").Pixels();
+  const int cx = mbox.x + 10, cy = mbox.y + 5;
+  // Set up: the face-off figure comes out.
+  desk.ClickAt(cx, cy, 1);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 10s)) << "no bout was set up";
+  // Start: a second later the wrestlers replace the face-off figure.
+  desk.ClickAt(cx, cy, 1);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(Of("FrmDisp")) && desk.Viewable(Of("frmCom")); }, 10s))
+      << "the bout did not start";
+  // Waggle until the wrestlers meet: the message box goes away at contact.
+  bool contact = false;
+  for (int i = 0; i < 120 && !contact; ++i) {
+    desk.MouseMove(i % 2 ? 300 : 900, 300);
+    contact = e2e::WaitUntil([&] { return !desk.Viewable(Of("FrmMbox")); }, 250ms);
+  }
+  if (!contact) SaveScreenshot("no-contact");
+  EXPECT_TRUE(contact) << "the wrestlers never met";
+  EXPECT_TRUE(game->Running());
+}
+
+TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeavesNoWindow) {
+  const auto pixel = RingPixel(true);
+  ASSERT_TRUE(pixel);
+  desk.ClickAt(pixel->first, pixel->second, 3);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
+  // "終了" is the menu's last entry.
+  const Rect menu = desk.Geometry(Menus().front());
+  desk.MouseMove(menu.x + menu.width / 2, menu.bottom() - 8);
+  std::this_thread::sleep_for(300ms);
+  const Clock::time_point click = Clock::now();
+  desk.Click(1);
+  const bool ended = e2e::WaitUntil([&] { return !game->Running(); }, 5s);
+  const auto took = Clock::now() - click;
+  ASSERT_TRUE(ended) << "the program did not end";
+  EXPECT_LT(took, 1s) << std::chrono::duration<double, std::milli>(took).count() << " ms";
+  EXPECT_EQ(game->ExitStatus(), 0);
+  EXPECT_TRUE(ViewableGameWindows().empty());
+}
+
+TEST_F(WineStageOnBottomPanel, ASecondStartFindsTheFirstAndShowsNothing) {
+  const std::size_t before = ViewableGameWindows().size();
+  e2e::Program second(DOSUKOI_WINE_ENV, {"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !second.Running(); }, 30s));
+  EXPECT_NE(second.ExitStatus(), 0);
+  EXPECT_EQ(ViewableGameWindows().size(), before);
+  EXPECT_TRUE(game->Running());
+}
+
+}  // namespace
