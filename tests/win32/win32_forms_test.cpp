@@ -328,6 +328,20 @@ TEST_F(Win32Forms, SleepRunsNoMessage) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(Win32Forms, WhatChangedBeforeASleepIsPaintedWithoutAPump) {
+  auto form = Stage();
+  form->SetWidth(4 * 15);
+  form->SetHeight(4 * 15);
+  form->SetBackColor(plat::RGB(0, 0, 255));
+  form->Show();
+  p.DoEvents();
+  form->SetBackColor(plat::RGB(255, 0, 0));
+  p.Sleep(1);
+  HDC dc = GetDC(W(form->hwnd()));
+  EXPECT_EQ(GetPixel(dc, 1, 1), plat::RGB(255, 0, 0));
+  ReleaseDC(W(form->hwnd()), dc);
+}
+
 TEST_F(Win32Forms, ATimerTicksAtItsIntervalWhileEnabledAndNeverOtherwise) {
   auto form = Stage();
   plat::Timer* timer = form->AddTimer("Timer2", 200);

@@ -245,8 +245,10 @@ ScreenInfo Win32Platform::Screen() {
 }
 
 void Win32Platform::Sleep(int ms) {
-  // What the handler changed before sleeping must show while it sleeps.
-  for (const auto& [h, form] : forms_) UpdateWindow(SysWnd(h));
+  // What the handler changed before sleeping must show while it sleeps
+  // (asked once first: most sleeps have nothing to paint).
+  if (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)
+    for (const auto& [h, form] : forms_) UpdateWindow(SysWnd(h));
   GdiFlush();
   // Lets the window system push out what it has queued for the display.
   MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
