@@ -57,7 +57,7 @@ write_font_substitutes() {
 # create_prefix DIR: a new prefix in DIR (removed first if half made).
 create_prefix() {
   local dir=$1
-  rm -rf "$dir"
+  remove_prefix "$dir"
   mkdir -p "$dir"
   # Independent of the caller's display: the prefix is made without one.
   (
@@ -94,13 +94,28 @@ stop_server() {
   WINEPREFIX=$1 wineserver -w 2>/dev/null || true
 }
 
+# A wineserver keeps its socket in $TMPDIR/wine-*/server-<device>-<inode of
+# the prefix>, which stays behind when the prefix goes.
+server_key() {
+  printf 'server-%s-%x' "$(stat -c %D "$1")" "$(stat -c %i "$1")"
+}
+
+remove_prefix() {
+  local dir=$1 key sockets
+  [[ -d $dir ]] || return 0
+  key=$(server_key "$dir")
+  stop_server "$dir"
+  rm -rf "$dir"
+  for sockets in "${TMPDIR:-/tmp}"/wine-*/"$key"; do
+    [[ -d $sockets ]] || continue
+    rm -rf "$sockets"
+    rmdir "$(dirname "$sockets")" 2>/dev/null || true
+  done
+}
+
 destroy_prefix() {
-  local dir=$1
-  if [[ -d $dir ]]; then
-    stop_server "$dir"
-    rm -rf "$dir"
-  fi
-  rm -f "$dir.lock"
+  remove_prefix "$1"
+  rm -f "$1.lock"
 }
 
 run() {
