@@ -42,24 +42,33 @@ struct Placement {
   double width, height;  // twips
   double left, top;      // twips
   bool visible;
-  Rect Pixels() const { return {Px(left), Px(top), Px(width), Px(height)}; }
+  int scale = 1;  // screen pixels per logical pixel
+  Rect Pixels() const { return {Px(left) * scale, Px(top) * scale, Px(width) * scale, Px(height) * scale}; }
 };
 
 // The stage as the layout formulas place it, for a screen width and a work
-// area bottom in pixels.
-std::vector<Placement> ExpectedStage(int screenWidth, int workBottom) {
-  const double SW = screenWidth * kTwipsPerPixel;
-  const double B = Round(workBottom * kTwipsPerPixel);
+// area bottom in screen pixels, at a scale of screen pixels per logical
+// pixel (the formulas see logical pixels).
+std::vector<Placement> ExpectedStage(int screenWidth, int workBottom, int scale) {
+  const double SW = (screenWidth / scale) * kTwipsPerPixel;
+  const double B = Round((workBottom / scale) * kTwipsPerPixel);
   const double T = kTwipsPerPixel;
   const double groundTop = Round(B - 510 - 5 * T);
   return {
-      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true},
-      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true},
-      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true},
-      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true},
-      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false},
-      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false},
+      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true, scale},
+      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true, scale},
+      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true, scale},
+      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true, scale},
+      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false, scale},
+      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false, scale},
   };
+}
+
+// The outline of a pose as the window's shape at a scale.
+std::vector<Rect> ScaledOutline(int pose, int scale) {
+  std::vector<Rect> rects = e2e::OutlineRects(pose);
+  for (Rect& r : rects) r = {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+  return rects;
 }
 
 plat::Region ToRegion(const std::vector<Rect>& rects) {
@@ -70,12 +79,17 @@ plat::Region ToRegion(const std::vector<Rect>& rects) {
 
 class WineStage : public testing::Test {
  protected:
+  // The screen's density for the test; the prefix's LogPixels.
+  virtual int Dpi() const { return 96; }
+  int Scale() const { return Dpi() >= 192 ? Dpi() / 96 : 1; }
+
   void SetUp() override {
     sprites::RGN_LoadData();
     desk.MouseMove(5, 5);
+    if (Dpi() != 96) SetLogPixels(Dpi());
     game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
                                           std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
-    expected = ExpectedStage(desk.Screen().width, desk.WorkArea().bottom());
+    expected = ExpectedStage(desk.Screen().width, desk.WorkArea().bottom(), Scale());
     // Every window of the stage, shown or hidden, where the formulas put it.
     const bool found = e2e::WaitUntil(
         [&] {
@@ -98,6 +112,14 @@ class WineStage : public testing::Test {
     e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-k"});
     e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
     if (game) game->Kill();
+    if (Dpi() != 96) SetLogPixels(96);
+  }
+
+  // Wine reads the density from the registry when a program starts.
+  static void SetLogPixels(int dpi) {
+    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wine", "reg", "add", "HKCU\\Control Panel\\Desktop",
+              "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"});
+    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
   }
 
   bool IsGames(WindowId w) const { return desk.StringProperty(w, "WM_CLASS").rfind("dosukoi.exe", 0) == 0; }
@@ -142,7 +164,7 @@ class WineStage : public testing::Test {
   // outline (opaque) or outside it (transparent).
   std::optional<std::pair<int, int>> RingPixel(bool opaque) const {
     const Rect ring = Expected("FrmBase").Pixels();
-    const plat::Region shape = ToRegion(e2e::OutlineRects(0));
+    const plat::Region shape = ToRegion(ScaledOutline(0, Scale()));
     for (int y = ring.height - 1; y >= 0; --y)
       for (int x = 0; x < ring.width; ++x) {
         if (shape.Contains(x, y) != opaque) continue;
@@ -153,6 +175,46 @@ class WineStage : public testing::Test {
         if (!covered) return std::make_pair(gx, gy);
       }
     return std::nullopt;
+  }
+
+  // Every window's shape is its outline (or its rectangle), and the screen
+  // shows the picture inside it and the desktop outside, except where
+  // another shown window stands; a logical pixel is a scale × scale block.
+  void ExpectShapesAndPixels() const {
+    const int k = Scale();
+    const e2e::Capture screen = desk.GrabScreen();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const Placement& p = expected[i];
+      const std::vector<Rect> shape = desk.ShapeRectangles(windows[i], e2e::ShapeKind::Bounding);
+      if (p.pose < 0) {
+        EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, p.Pixels().width, p.Pixels().height}})) << p.name;
+        continue;
+      }
+      EXPECT_EQ(ToRegion(shape), ToRegion(ScaledOutline(p.pose, k))) << p.name;
+      if (!p.visible) continue;
+      const auto bytes = assets::PoseBmp(p.pose);
+      const auto picture = plat::DecodeBmp(bytes.data(), bytes.size());
+      ASSERT_TRUE(picture);
+      const plat::Region outline = ToRegion(e2e::OutlineRects(p.pose));
+      const Rect at = p.Pixels();
+      const Rect work = desk.WorkArea();
+      int wrong = 0;
+      for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x) {
+          const int gx = at.x + x, gy = at.y + y;
+          const bool inside = outline.Contains(x / k, y / k);
+          const bool other = std::any_of(expected.begin(), expected.end(), [&](const Placement& q) {
+            return q.visible && &q != &p && q.Pixels().Contains(gx, gy);
+          });
+          // Below the work area the panel shows through, not the desktop.
+          if (other || (!inside && !work.Contains(gx, gy))) continue;
+          const std::uint32_t want = inside ? picture->At(x / k, y / k) : kDesktopColour;
+          if (screen.At(gx, gy) != want && ++wrong <= 3)
+            ADD_FAILURE() << p.name << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
+                          << ", expected " << want;
+        }
+      EXPECT_EQ(wrong, 0) << p.name;
+    }
   }
 
   void SaveScreenshot(const std::string& name) const {
@@ -192,42 +254,27 @@ TEST_F(WineStageOnTopPanel, TheStageStandsOnTheScreensBottomEdge) {
   EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
 }
 
-TEST_F(WineStageOnBottomPanel, ShapesAreTheOutlineRecordsAndTheDesktopShowsOutsideThem) {
-  const e2e::Capture screen = desk.GrabScreen();
+TEST_F(WineStageOnBottomPanel, ShapesAreTheOutlineRecordsAndTheDesktopShowsOutsideThem) { ExpectShapesAndPixels(); }
+
+// On a denser screen the platform scales the whole stage by a whole factor:
+// 125 % and 150 % look like 100 %, 200 % doubles every pixel.
+class WineStageAtDpi : public WineStage, public testing::WithParamInterface<int> {
+ protected:
+  int Dpi() const override { return GetParam(); }
+};
+
+TEST_P(WineStageAtDpi, StandsWhereTheFormulasPutItInLogicalPixelsWithItsShapesScaledToMatch) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const Placement& p = expected[i];
-    const std::vector<Rect> shape = desk.ShapeRectangles(windows[i], e2e::ShapeKind::Bounding);
-    if (p.pose < 0) {
-      EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, p.Pixels().width, p.Pixels().height}})) << p.name;
-      continue;
-    }
-    EXPECT_EQ(ToRegion(shape), ToRegion(e2e::OutlineRects(p.pose))) << p.name;
-    if (!p.visible) continue;
-    // Inside the outline the pose's picture, outside it the desktop, except
-    // where another shown window stands.
-    const auto bytes = assets::PoseBmp(p.pose);
-    const auto picture = plat::DecodeBmp(bytes.data(), bytes.size());
-    ASSERT_TRUE(picture);
-    const plat::Region outline = ToRegion(e2e::OutlineRects(p.pose));
-    const Rect at = p.Pixels();
-    const Rect work = desk.WorkArea();
-    int wrong = 0;
-    for (int y = 0; y < at.height; ++y)
-      for (int x = 0; x < at.width; ++x) {
-        const int gx = at.x + x, gy = at.y + y;
-        const bool other = std::any_of(expected.begin(), expected.end(), [&](const Placement& q) {
-          return q.visible && &q != &p && q.Pixels().Contains(gx, gy);
-        });
-        // Below the work area the panel shows through, not the desktop.
-        if (other || (!outline.Contains(x, y) && !work.Contains(gx, gy))) continue;
-        const std::uint32_t want = outline.Contains(x, y) ? picture->At(x, y) : kDesktopColour;
-        if (screen.At(gx, gy) != want && ++wrong <= 3)
-          ADD_FAILURE() << p.name << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
-                        << ", expected " << want;
-      }
-    EXPECT_EQ(wrong, 0) << p.name;
+    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Pixels()) << expected[i].name;
+    EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].name;
   }
+  ExpectShapesAndPixels();
+  SaveScreenshot("stage-" + std::to_string(Dpi()) + "dpi");
 }
+
+std::string DpiName(const testing::TestParamInfo<int>& c) { return std::to_string(c.param * 100 / 96) + "Percent"; }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WineStageAtDpi, testing::Values(120, 144, 192), DpiName);
 
 struct RingClick {
   const char* name;
