@@ -44,14 +44,6 @@ BYTE CharsetOf(const std::string& face) {
   return ascii ? DEFAULT_CHARSET : SHIFTJIS_CHARSET;
 }
 
-HFONT MakeFont(const Font& font, int scale) {
-  // Points at 96 dpi, times the scale: the text grows with the pictures.
-  const int height = -int(std::lround(font.points * kBaseDpi * scale / 72.0));
-  return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.name),
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     Wide(font.name).c_str());
-}
-
 LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
@@ -84,6 +76,14 @@ std::wstring Wide(const std::string& utf8) {
   std::wstring out(std::size_t(std::max(n, 0)), L'\0');
   if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
   return out;
+}
+
+HFONT CreateFormFont(const Font& font, int scale) {
+  // Points at 96 dpi, times the scale: the text grows with the pictures.
+  const int height = -int(std::lround(font.points * kBaseDpi * scale / 72.0));
+  return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.name),
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     Wide(font.name).c_str());
 }
 
 // --- pictures ---------------------------------------------------------------
@@ -177,7 +177,7 @@ class Win32Label final : public Label {
     }
     if (font_ == nullptr || fontScale_ != scale) {
       if (font_ != nullptr) ::DeleteObject(font_);
-      font_ = MakeFont(spec_.font, scale);
+      font_ = CreateFormFont(spec_.font, scale);
       fontScale_ = scale;
     }
     const std::wstring text = Wide(caption_);

@@ -41,6 +41,10 @@ class Win32Picture final : public Picture {
 // UTF-8 to UTF-16 for the W functions.
 std::wstring Wide(const std::string& utf8);
 
+// The font a label of the forms asks for, at a scale of screen pixels per
+// logical pixel; the caller deletes it.
+HFONT CreateFormFont(const Font& font, int scale);
+
 class Win32Form final : public Form {
  public:
   Win32Form(Win32Platform& platform, const FormSpec& spec);
