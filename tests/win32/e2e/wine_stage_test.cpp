@@ -340,6 +340,46 @@ TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeav
   EXPECT_TRUE(ViewableGameWindows().empty());
 }
 
+TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
+  const auto pixel = RingPixel(true);
+  ASSERT_TRUE(pixel);
+  desk.ClickAt(pixel->first, pixel->second, 3);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
+  // "バージョン情報" is the middle entry of the three.
+  const Rect menu = desk.Geometry(Menus().front());
+  desk.MouseMove(menu.x + menu.width / 2, menu.y + menu.height / 2);
+  std::this_thread::sleep_for(300ms);
+  desk.Click(1);
+  std::optional<WindowId> box;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        for (WindowId w : desk.AllWindows())
+          if (IsGames(w) && desk.Viewable(w) && desk.StringProperty(w, "_NET_WM_NAME") == "バージョン情報") box = w;
+        return box.has_value();
+      },
+      10s))
+      << "no version box";
+  // Its client area, 3945 × 1125 twips, centred on the screen.
+  const Rect screen = desk.Screen();
+  const auto px = [](double twips) { return int(std::lround(twips / kTwipsPerPixel)); };
+  const double SW = screen.width * kTwipsPerPixel, SH = screen.height * kTwipsPerPixel;
+  EXPECT_EQ(desk.Geometry(*box), (Rect{px(Halve(SW - 3945)), px((SH - 1125) / 2), px(3945), px(1125)}));
+  EXPECT_FALSE(desk.OverrideRedirect(desk.TopLevel(*box))) << "a dialog of the window manager, with its frame";
+  SaveScreenshot("version-box");
+
+  // Modal: the ring takes no right-click while the box is up.
+  desk.ClickAt(pixel->first, pixel->second, 3);
+  EXPECT_FALSE(e2e::WaitUntil([&] { return !Menus().empty(); }, 1500ms)) << "the ring opened the menu";
+  desk.Key("Escape");
+
+  // Enter presses OK, which unloads the box; then the ring answers again.
+  desk.Key("Return");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(*box); }, 5s)) << "Enter did not close the box";
+  desk.ClickAt(pixel->first, pixel->second, 3);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !Menus().empty(); }, 10s)) << "the ring stayed blocked";
+  desk.Key("Escape");
+}
+
 TEST_F(WineStageOnBottomPanel, ASecondStartFindsTheFirstAndShowsNothing) {
   const std::size_t before = ViewableGameWindows().size();
   e2e::Program second(DOSUKOI_WINE_ENV, {"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
