@@ -81,6 +81,53 @@ TEST_F(Win32Forms, ClickThroughFormsAreTransparentToTheMouseAndFullyOpaque) {
   EXPECT_TRUE(flags & LWA_ALPHA);
 }
 
+struct Overlap {
+  const char* name;
+  bool clickThrough;  // the upper form's
+  bool shaped;        // the upper form cut to its top-left 10 × 10 pixels
+  int x, y;           // the click, inside both forms' rectangles
+  bool upperGetsIt;
+};
+
+class ClickOnOverlappingForms : public Win32Forms, public testing::WithParamInterface<Overlap> {};
+
+TEST_P(ClickOnOverlappingForms, ReachesTheUpperFormOnlyWhereItTakesTheMouse) {
+  const Overlap& c = GetParam();
+  auto beneath = Stage();
+  auto upper = Stage(c.clickThrough);
+  for (plat::Form* f : {beneath.get(), upper.get()}) {
+    f->SetWidth(40 * 15);
+    f->SetHeight(40 * 15);
+    f->Move(100 * 15, 100 * 15);
+    f->Show();
+  }
+  if (c.shaped) {
+    ASSERT_NE(p.SetWindowRgn(upper->hwnd(), p.CreateRectRgn(0, 0, 10, 10), true), 0);
+  }
+  SetWindowPos(W(upper->hwnd()), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  int beneathClicks = 0, upperClicks = 0;
+  beneath->MouseDown = [&](int) { ++beneathClicks; };
+  upper->MouseDown = [&](int) { ++upperClicks; };
+  p.DoEvents();
+  SetCursorPos(100 + c.x, 100 + c.y);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, clicks, sizeof(INPUT)), 2u);
+  const auto end = Clock::now() + 1s;
+  while (Clock::now() < end && beneathClicks + upperClicks == 0) p.WaitEvents(50);
+  EXPECT_EQ(upperClicks, c.upperGetsIt ? 1 : 0);
+  EXPECT_EQ(beneathClicks, c.upperGetsIt ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClickOnOverlappingForms,
+                         testing::Values(Overlap{"ClickThroughForm", true, false, 20, 20, false},
+                                         Overlap{"OutsideTheRegion", false, true, 20, 20, false},
+                                         Overlap{"InsideTheRegion", false, true, 5, 5, true},
+                                         Overlap{"PlainForm", false, false, 20, 20, true}),
+                         ByName<Overlap>);
+
 struct Placement {
   const char* name;
   double left, top, width, height;  // twips
