@@ -365,6 +365,8 @@ TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
   const double SW = screen.width * kTwipsPerPixel, SH = screen.height * kTwipsPerPixel;
   EXPECT_EQ(desk.Geometry(*box), (Rect{px(Halve(SW - 3945)), px((SH - 1125) / 2), px(3945), px(1125)}));
   EXPECT_FALSE(desk.OverrideRedirect(desk.TopLevel(*box))) << "a dialog of the window manager, with its frame";
+  const std::vector<std::string> state = desk.NetWmState(*box);
+  EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR"), state.end()) << "a taskbar button";
   SaveScreenshot("version-box");
 
   // Modal: the ring takes no right-click while the box is up.
