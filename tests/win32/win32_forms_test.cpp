@@ -320,6 +320,50 @@ TEST_F(Win32Forms, ThePictureIsPaintedUnscaledAtTheCorner) {
   ReleaseDC(W(form->hwnd()), dc);
 }
 
+TEST_F(Win32Forms, MsgBoxShowsTheTextWithAnOkButtonOnlyAndReturnsWhenClosed) {
+  struct Seen {
+    bool found = false;
+    int buttons = 0;
+    int icons = 0;
+    std::wstring text;
+  } seen;
+  std::thread user([&seen] {
+    ::HWND box = nullptr;
+    const auto end = Clock::now() + 10s;
+    while (box == nullptr && Clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      box = FindWindowW(L"#32770", L"どすこい栗之助");
+      if (box != nullptr && !IsWindowVisible(box)) box = nullptr;
+    }
+    if (box == nullptr) return;
+    seen.found = true;
+    EnumChildWindows(
+        box,
+        [](::HWND child, LPARAM l) -> BOOL {
+          auto* s = reinterpret_cast<Seen*>(l);
+          wchar_t cls[32] = {}, text[128] = {};
+          GetClassNameW(child, cls, 32);
+          GetWindowTextW(child, text, 128);
+          const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+          if ((std::wstring(cls) == L"Button" || std::wstring(cls) == L"BUTTON") && IsWindowVisible(child))
+            ++s->buttons;
+          if ((std::wstring(cls) == L"Static" || std::wstring(cls) == L"STATIC") && (style & SS_TYPEMASK) == SS_ICON &&
+              IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0) != 0)
+            ++s->icons;
+          if (GetDlgCtrlID(child) == 0xFFFF) s->text = text;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  p.MsgBox("領域を作れません", "どすこい栗之助");
+  user.join();
+  ASSERT_TRUE(seen.found) << "no message box";
+  EXPECT_EQ(seen.buttons, 1);
+  EXPECT_EQ(seen.icons, 0);
+  EXPECT_EQ(seen.text, L"領域を作れません");
+}
+
 // --- the pump ------------------------------------------------------------------
 
 TEST_F(Win32Forms, WaitEventsSleepsTheWholeTimeWhenNothingArrives) {

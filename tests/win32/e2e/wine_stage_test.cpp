@@ -335,6 +335,7 @@ TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeav
   const bool ended = e2e::WaitUntil([&] { return !game->Running(); }, 5s);
   const auto took = Clock::now() - click;
   ASSERT_TRUE(ended) << "the program did not end";
+  RecordProperty("exit_ms", std::to_string(std::chrono::duration<double, std::milli>(took).count()));
   EXPECT_LT(took, 1s) << std::chrono::duration<double, std::milli>(took).count() << " ms";
   EXPECT_EQ(game->ExitStatus(), 0);
   EXPECT_TRUE(ViewableGameWindows().empty());
