@@ -3,7 +3,8 @@
 # prefix, never the user's own: no Mono or Gecko installers, no Wine debug
 # output, no menu entries in the user's home, and the faces the forms name
 # ("ＭＳ Ｐ明朝", "Arial", "Times New Roman") substituted by the free fonts
-# installed by scripts/setup.sh.
+# installed by scripts/setup.sh; so is "MS UI Gothic", where Wine's system
+# font links look for Japanese glyphs (the popup menu's text).
 #
 #   scripts/wine-env.sh COMMAND [ARGS...]
 #       a temporary prefix for this one command; its wineserver is shut
@@ -50,7 +51,8 @@ write_font_substitutes() {
     printf '"%s"="%s"\r\n' \
       'ＭＳ Ｐ明朝' IPAPMincho \
       Arial 'Liberation Sans' \
-      'Times New Roman' 'Liberation Serif' | iconv -f UTF-8 -t UTF-16LE
+      'Times New Roman' 'Liberation Serif' \
+      'MS UI Gothic' IPAPMincho | iconv -f UTF-8 -t UTF-16LE
   } >"$1"
 }
 

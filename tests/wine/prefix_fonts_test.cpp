@@ -1,6 +1,7 @@
 // The Wine prefix of the tests (scripts/wine-env.sh) stands in for a
-// Japanese Windows: the faces the forms name resolve to installed free fonts
-// of the same kind, and every Japanese text of the game renders as Japanese.
+// Japanese Windows: the faces the forms name, and "MS UI Gothic" where the
+// system fonts link to for Japanese, resolve to installed free fonts of the
+// same kind, and every Japanese text of the game renders as Japanese.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -118,7 +119,8 @@ TEST_P(NamedFace, ResolvesToTheInstalledFreeFontOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(WinePrefix, NamedFace,
                          testing::Values(FaceCase{"ＭＳ Ｐ明朝", SHIFTJIS_CHARSET, "IPAPMincho"},
                                          FaceCase{"Arial", ANSI_CHARSET, "Liberation Sans"},
-                                         FaceCase{"Times New Roman", ANSI_CHARSET, "Liberation Serif"}));
+                                         FaceCase{"Times New Roman", ANSI_CHARSET, "Liberation Serif"},
+                                         FaceCase{"MS UI Gothic", SHIFTJIS_CHARSET, "IPAPMincho"}));
 
 // Every text the game shows in its Japanese face.
 const char* const kJapaneseTexts[] = {
