@@ -1,6 +1,7 @@
 // Japanese texts render as Japanese: every character of the texts the forms
-// show is drawn, in the font the platform asks for, as a glyph of its own and
-// not as the box of a missing one.
+// and the menu show is drawn, in the font the platform asks for or the
+// system's menu font, as a glyph of its own and not as the box of a missing
+// one.
 #include "platform/win32/win32_forms.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
@@ -81,5 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormText{"VersionBoxTitle", {"ＭＳ Ｐ明朝", 11.25, true}, L"どすこい栗之助"},
         FormText{"VersionBoxHint", {"ＭＳ Ｐ明朝", 9, false}, L"マウス左右で押し、上下で投げ！"}),
     CaseName);
+
+TEST(MenuTextRendering, TheSystemMenuFontDrawsTheMenusJapanese) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+  ASSERT_NE(font, nullptr);
+  ExpectJapaneseGlyphs(font, L"今の成績勝負バージョン情報終了");
+  ::DeleteObject(font);
+}
 
 }  // namespace
