@@ -1,5 +1,7 @@
 // The program on Windows: the Win32 platform under the game, one instance
 // per session.
+#include <string>
+
 #include "stage/game.h"
 #include "stage/stage.h"
 // After the game's headers: windows.h's macros must not meet their names.
