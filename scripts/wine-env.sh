@@ -76,6 +76,9 @@ create_prefix() {
       exit 1
     fi
   )
+  # The first program of a server's session fixes the display of the whole
+  # session: the next command starts a session of its own.
+  stop_server "$dir"
   touch "$dir/$kReady"
 }
 
