@@ -62,6 +62,9 @@ void RegisterFormClass() {
     wc.lpfnWndProc = FormProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The program's icon (resource 1) for every window that names none.
+    wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0));
     wc.lpszClassName = kFormClass;
     return RegisterClassExW(&wc) != 0;
   }();

@@ -17,6 +17,7 @@
 
 #include "assets/assets.h"
 #include "desktop.h"
+#include "net_wm_icon.h"
 #include "outline_rects.h"
 #include "platform/bmp.h"
 #include "platform/region.h"
@@ -69,6 +70,21 @@ std::vector<Rect> ScaledOutline(int pose, int scale) {
   std::vector<Rect> rects = e2e::OutlineRects(pose);
   for (Rect& r : rects) r = {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
   return rects;
+}
+
+// The window shows the program icon, assets/icon.bmp, opaque.
+void ExpectProgramIcon(const e2e::Desktop& desk, WindowId w, const char* name) {
+  const auto bytes = assets::IconBmp();
+  const auto bitmap = plat::DecodeBmp(bytes.data(), bytes.size());
+  ASSERT_TRUE(bitmap);
+  const e2e::Icon icon = e2e::NetWmIcon(desk, w);
+  ASSERT_EQ(icon.width, bitmap->width) << name << " has no icon of the program's size";
+  ASSERT_EQ(icon.height, bitmap->height) << name;
+  int wrong = 0;
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width; ++x)
+      if (icon.argb[std::size_t(y * icon.width + x)] != (0xff000000u | bitmap->At(x, y))) ++wrong;
+  EXPECT_EQ(wrong, 0) << name;
 }
 
 plat::Region ToRegion(const std::vector<Rect>& rects) {
@@ -241,6 +257,8 @@ TEST_F(WineStageOnBottomPanel, TheFourStageWindowsStandWhereTheFormulasPutThemAb
   }
   // The ring's lowest row covers the panel's top row.
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), desk.WorkArea().bottom() + 1);
+  // Every window carries the program icon.
+  for (const char* name : {"FrmBase", "frmPow", "FrmMbox", "frmPlayer"}) ExpectProgramIcon(desk, Of(name), name);
   SaveScreenshot("stage");
 }
 
@@ -368,6 +386,7 @@ TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
   EXPECT_FALSE(desk.OverrideRedirect(desk.TopLevel(*box))) << "a dialog of the window manager, with its frame";
   const std::vector<std::string> state = desk.NetWmState(*box);
   EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR"), state.end()) << "a taskbar button";
+  ExpectProgramIcon(desk, *box, "frm_Version");
   SaveScreenshot("version-box");
 
   // Modal: the ring takes no right-click while the box is up.
