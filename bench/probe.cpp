@@ -11,7 +11,11 @@
 //       celebration; CPU, wake-ups, memory and timing of what the window
 //       system saw
 //
-// Windows are told apart by WM_WINDOW_ROLE. A managed window is reparented
+// Windows are told apart by WM_WINDOW_ROLE. Programs that cannot set it (a
+// Win32 program under Wine) name their windows by creation order instead:
+// --class C --roles-in-order R1,R2,... gives the named windows of WM_CLASS C
+// those roles in the order they were created, the last to every later one
+// (nameless and "Default IME" windows get none). A managed window is reparented
 // into the window manager's frame: its position on the root comes from the
 // synthetic ConfigureNotify the manager sends, or from the frame's own
 // ConfigureNotify plus the window's offset inside it; it is viewable when it
@@ -198,13 +202,20 @@ struct Win {
   bool viewable = false;
   bool shaped = false;
   bool placed = false;
+  std::string windowClass, instance, name;  // WM_CLASS and WM_NAME
 };
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// Roles by creation order, for windows without WM_WINDOW_ROLE.
+struct RoleOrder {
+  std::vector<std::string> roles;
+  std::string windowClass;
+};
+
 class Observer {
  public:
-  Observer() {
+  explicit Observer(RoleOrder order = {}) : order_(std::move(order)) {
     dpy_ = XOpenDisplay(nullptr);
     if (dpy_ == nullptr) Die("cannot open the display");
     XSetErrorHandler(IgnoreErrors);
@@ -276,6 +287,11 @@ class Observer {
     if (XShapeQueryExtents(dpy_, id, &bShaped, &xb, &yb, &wb, &hb, &cShaped, &xc, &yc, &wc, &hc))
       w.shaped = bShaped;
     wins_[id] = w;
+    if (w.role.empty() && !order_.roles.empty()) {
+      ordered_.push_back(id);
+      ReadNames(id);
+      AssignOrderedRoles(NowMs());
+    }
     // Frames and windows without a role yet are logged under "-".
     log_.push_back({NowMs(), Kind::Create, id, w.role.empty() ? "-" : w.role, w.x, w.y, w.w, w.h});
     SetParent(id, Parent(id));
@@ -294,6 +310,39 @@ class Observer {
       XFree(data);
     }
     return role;
+  }
+
+  void ReadNames(Window id) {
+    auto it = wins_.find(id);
+    if (it == wins_.end()) return;
+    XClassHint hint{};
+    if (XGetClassHint(dpy_, id, &hint)) {
+      it->second.windowClass = hint.res_class ? hint.res_class : "";
+      it->second.instance = hint.res_name ? hint.res_name : "";
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    char* name = nullptr;
+    if (XFetchName(dpy_, id, &name) && name) {
+      it->second.name = name;
+      XFree(name);
+    }
+  }
+
+  void AssignOrderedRoles(double t) {
+    std::size_t k = 0;
+    for (Window id : ordered_) {
+      auto it = wins_.find(id);
+      if (it == wins_.end()) continue;
+      Win& w = it->second;
+      if (w.windowClass != order_.windowClass && w.instance != order_.windowClass) continue;
+      if (w.name.empty() || w.name == "Default IME") continue;
+      const std::string& role = order_.roles[std::min(k++, order_.roles.size() - 1)];
+      if (w.role != role) {
+        w.role = role;
+        Refresh(id, t);
+      }
+    }
   }
 
   Window Parent(Window id) {
@@ -427,6 +476,10 @@ class Observer {
             it->second.role = ReadRole(e.xproperty.window);
             Refresh(e.xproperty.window, t);
           }
+        } else if ((e.xproperty.atom == XA_WM_CLASS || e.xproperty.atom == XA_WM_NAME) &&
+                   std::find(ordered_.begin(), ordered_.end(), e.xproperty.window) != ordered_.end()) {
+          ReadNames(e.xproperty.window);
+          AssignOrderedRoles(t);
         }
         break;
       default:
@@ -438,6 +491,8 @@ class Observer {
   Window root_ = 0;
   int shapeBase_ = 0;
   Atom roleAtom_ = 0;
+  RoleOrder order_;
+  std::vector<Window> ordered_;  // windows without a role, in creation order
   std::map<Window, Win> wins_;
   std::vector<Event> log_;
 };
@@ -482,6 +537,7 @@ struct Options {
   std::vector<std::pair<std::string, bool>> need;  // role, must be shaped
   double restS = 30, celebrationS = 30;
   std::string logPath;
+  RoleOrder order;
 };
 
 Options Parse(int argc, char** argv) {
@@ -507,6 +563,11 @@ Options Parse(int argc, char** argv) {
       o.celebrationS = std::stod(v);
     } else if (a == "--log") {
       o.logPath = v;
+    } else if (a == "--roles-in-order") {
+      std::stringstream s(v);
+      for (std::string item; std::getline(s, item, ',');) o.order.roles.push_back(item);
+    } else if (a == "--class") {
+      o.order.windowClass = v;
     } else {
       Die("unknown option " + a);
     }
@@ -540,7 +601,7 @@ bool WaitFor(Observer& obs, pid_t pid, const std::function<bool()>& cond, double
 // --- probe startup -------------------------------------------------------------
 
 int Startup(const Options& o) {
-  Observer obs;
+  Observer obs(o.order);
   std::optional<double> ready;
   pid_t pid = 0;
   double cpuMs = 0;  // the program's time on a CPU until then
@@ -632,7 +693,7 @@ std::vector<Hop> Hops(const std::vector<Event>& log, const std::string& role, do
 }
 
 int Match(const Options& o) {
-  Observer obs;
+  Observer obs(o.order);
   Pointer pointer;
   const std::vector<std::pair<std::string, bool>> stage = {
       {"FrmBase", true}, {"frmPow", true}, {"FrmMbox", false}, {"frmPlayer", true}};

@@ -2,12 +2,16 @@
 # The benchmark command: installs what is missing (scripts/setup.sh), builds
 # Release (build/release), measures the game on a private real X desktop
 # (Xvfb, openbox, a tint2 panel, as in the end-to-end tests) against a
-# minimal Qt program (bench/floor.cpp) and prints one Markdown table.
+# minimal Qt program (bench/floor.cpp) and prints one Markdown table; then
+# the same for the Windows build (build/windows, scripts/build-windows.sh)
+# under Wine on that desktop, against a minimal Win32 program
+# (bench/floor_win32.cpp), in a second table.
 #
-#   bench/run.sh [--runs N] [--rest-s S] [--celebration-s S]
-#   bench/run.sh --table-only    the table of the last run's figures again
+#   bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--no-windows] [--build DIR]
+#   bench/run.sh --table-only    the tables of the last run's figures again
 #
-# Takes about five minutes. Raw figures stay in build/release/bench-results/.
+# Takes about ten minutes. Raw figures stay in build/release/bench-results/
+# (DIR/bench-results/ with --build DIR, a Linux Release build directory).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,12 +25,18 @@ while (($#)); do
     --celebration-s) celebration_s=$2; shift 2 ;;
     --inside) inside=1; shift ;;
     --table-only) table_only=1; shift ;;
-    *) echo "usage: bench/run.sh [--runs N] [--rest-s S] [--celebration-s S]" >&2; exit 2 ;;
+    --no-windows) no_windows=1; shift ;;
+    --build) build=$(realpath -m "$2"); shift 2 ;;
+    *) echo "usage: bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--no-windows] [--build DIR]" >&2; exit 2 ;;
   esac
 done
 
-build=$root/build/release
+build=${build:-$root/build/release}
 out=$build/bench-results
+win_build=$root/build/windows
+win_game=$win_build/src/platform/win32/dosukoi.exe
+win_floor=$win_build/bench/bench_floor_win32.exe
+win_out=$out/windows
 
 # --- on the private desktop: every measurement ------------------------------
 if [[ ${inside:-0} == 1 ]]; then
@@ -61,6 +71,44 @@ if [[ ${inside:-0} == 1 ]]; then
     "$build/bench/$b" --benchmark_out="$out/$b.csv" --benchmark_out_format=csv \
       --benchmark_min_time=0.5 >"$out/$b.log" 2>&1 || echo "bench: $b exited with status $?" >&2
   done
+
+  # The Windows build under Wine, in a prefix of its own (scripts/wine-env.sh)
+  # with a wineserver kept running throughout, so that no run pays for
+  # starting it. The probe starts "wine program.exe"; Wine runs the program
+  # in that same process, whose figures are the program's. Windows have no
+  # WM_WINDOW_ROLE under Wine: they are named by creation order.
+  if [[ ${no_windows:-0} != 1 ]]; then
+    mkdir -p "$win_out"
+    prefix=$win_out/wine-prefix
+    wine_env=("$root/scripts/wine-env.sh" --prefix "$prefix")
+    "$root/scripts/wine-env.sh" --create "$prefix"
+    # The server that made the prefix is still there; one that persists
+    # replaces it.
+    "${wine_env[@]}" sh -c 'wineserver -k 2>/dev/null; wineserver -w; wineserver -p'
+    game_roles=(--class dosukoi.exe --roles-in-order FrmBase,frmPow,FrmMbox,frmPlayer,frmCom,FrmDisp,frmRGNCommon)
+    floor_roles=(--class bench_floor_win32.exe --roles-in-order floor,floor1,floor2,floor3)
+    echo "bench: Windows build under Wine: start-up, $runs runs each of the game and the floor, alternating" >&2
+    "${wine_env[@]}" "$probe" startup "${floor_roles[@]}" --need floor:shaped -- wine "$win_floor" >/dev/null
+    "${wine_env[@]}" "$probe" startup "${game_roles[@]}" --need "$stage" -- wine "$win_game" >/dev/null
+    : >"$win_out/startup-game.txt"
+    : >"$win_out/startup-floor.txt"
+    : >"$win_out/startup-floor4.txt"
+    for ((i = 0; i < runs; i++)); do
+      "${wine_env[@]}" "$probe" startup "${floor_roles[@]}" --need floor:shaped -- wine "$win_floor" \
+        >>"$win_out/startup-floor.txt"
+      "${wine_env[@]}" "$probe" startup "${game_roles[@]}" --need "$stage" -- wine "$win_game" \
+        >>"$win_out/startup-game.txt"
+      "${wine_env[@]}" "$probe" startup "${floor_roles[@]}" \
+        --need floor:shaped,floor1:shaped,floor2:shaped,floor3:shaped \
+        -- wine "$win_floor" --windows 4 --label >>"$win_out/startup-floor4.txt"
+    done
+    echo "bench: Windows build under Wine: a whole game" >&2
+    "${wine_env[@]}" "$probe" match "${game_roles[@]}" --rest-s "$rest_s" --celebration-s "$celebration_s" \
+      --log "$win_out/match-events.txt" -- wine "$win_game" >"$win_out/match.txt"
+    stat -c %s "$win_game" >"$win_out/exe-size.txt"
+    stat -c %s "$win_floor" >"$win_out/floor-size.txt"
+    "$root/scripts/wine-env.sh" --destroy "$prefix"
+  fi
   exit 0
 fi
 
@@ -69,15 +117,23 @@ if [[ ${table_only:-0} != 1 ]]; then
   scripts/setup.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   ninja -C "$build" -j "$(nproc)" dosukoi bench_floor bench_probe confetti_bench pose_bench >/dev/null
+  windows=()
+  if [[ ${no_windows:-0} == 1 ]]; then
+    windows=(--no-windows)
+  else
+    scripts/build-windows.sh >/dev/null
+  fi
   rm -rf "$out"
   mkdir -p "$out"
-  tests/e2e/with_desktop.sh "$0" --inside --runs "$runs" --rest-s "$rest_s" --celebration-s "$celebration_s"
+  tests/e2e/with_desktop.sh "$0" --inside --runs "$runs" --rest-s "$rest_s" --celebration-s "$celebration_s" \
+    --build "$build" "${windows[@]}"
 fi
 
 # --- the table --------------------------------------------------------------
 # value FILE KEY: the value of KEY in a key=value file ("" when missing).
 value() { awk -F= -v k="$2" '$1 == k { print $2; exit }' "$1"; }
-m() { value "$out/match.txt" "$1"; }
+match_file=$out/match.txt
+m() { value "$match_file" "$1"; }
 median() {
   awk -F= -v k="$2" '$1 == k { print $2 }' "$1" | sort -g |
     awk '{ v[NR] = $1 } END { if (NR == 0) exit; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -156,3 +212,47 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   bench_rows "$out/confetti_bench.csv"
   bench_rows "$out/pose_bench.csv"
 } | tee "$out/table.md"
+
+# --- the Windows build under Wine ---------------------------------------------
+[[ -s $win_out/match.txt ]] || exit 0
+match_file=$win_out/match.txt
+wsu_game=$(median "$win_out/startup-game.txt" startup_ms)
+wsu_floor=$(median "$win_out/startup-floor.txt" startup_ms)
+wsu_floor4=$(median "$win_out/startup-floor4.txt" startup_ms)
+wsu_ratio=$(calc "$wsu_game / $wsu_floor" 2)
+wcpu_game=$(median "$win_out/startup-game.txt" startup_cpu_ms)
+wcpu_floor=$(median "$win_out/startup-floor.txt" startup_cpu_ms)
+wcpu_floor4=$(median "$win_out/startup-floor4.txt" startup_cpu_ms)
+wmem_floor=$(median "$win_out/startup-floor.txt" vmhwm_kib)
+wmem_game=$(m vmhwm_startup_kib)
+wmem_match=$(m vmhwm_after_match_kib)
+exe_size=$(cat "$win_out/exe-size.txt")
+floor_size=$(cat "$win_out/floor-size.txt")
+{
+  echo
+  echo "The Windows build (\`build/windows\`, MinGW-w64 Release) under $(wine --version 2>/dev/null) on the same desktop, against \`bench/floor_win32.cpp\` run the same way; figures of the program's own process (Wine runs the exe in the process \`wine\` was started as; the wineserver and Wine's explorer.exe are not counted)."
+  echo
+  echo "| Measure (Windows build under Wine) | Result | Target | Met |"
+  echo "|---|---|---|---|"
+  echo "| Start-up, exec to the four stage windows mapped and shaped (median of $runs) | $(calc "$wsu_game" 1) ms ($(calc "$wcpu_game" 1) ms on a CPU) | ≤ 1.5 × floor | $(ok "$wsu_game <= 1.5 * $wsu_floor") |"
+  echo "| Start-up of the floor (one shaped WS_POPUP window, median of $runs) | $(calc "$wsu_floor" 1) ms ($(calc "$wcpu_floor" 1) ms on a CPU) | | |"
+  echo "| Start-up of the floor with four such windows and a Japanese label (reference) | $(calc "$wsu_floor4" 1) ms ($(calc "$wcpu_floor4" 1) ms on a CPU) | | |"
+  echo "| Start-up ratio game / floor | $wsu_ratio | ≤ 1.5 | $(ok "$wsu_ratio <= 1.5") |"
+  echo "| Peak resident memory after start-up (VmHWM) | $(mib "$wmem_game") MiB (floor $(mib "$wmem_floor") MiB, +$(mib "$wmem_game - $wmem_floor")) | ≤ floor + 10 MiB | $(ok "$wmem_game - $wmem_floor <= 10240") |"
+  echo "| Peak resident memory after a whole game with the celebration | $(mib "$wmem_match") MiB (+$(mib "$wmem_match - $wmem_floor") over the floor) | ≤ floor + 10 MiB | $(ok "$wmem_match - $wmem_floor <= 10240") |"
+  echo "| CPU at rest in \"waits\" ($(calc "$(m rest.seconds)" 0) s) | $(calc "$(m rest.cpu_pct)" 4) % of a core (utime+stime $(calc "$(m rest.cpu_pct_stat)" 3) %) | < 0.01 % | $(ok "$(m rest.cpu_pct) < 0.01") |"
+  rest_wakeups=$(calc "$(m rest.wakeups_per_s) * $(m rest.seconds)" 0)
+  echo "| Wake-ups at rest in \"waits\" (context switches of all $(calc "$(m rest.threads)" 0) threads) | $rest_wakeups in $(calc "$(m rest.seconds)" 0) s | none periodic: no timer, no polling | $(ok "$rest_wakeups <= 1") |"
+  echo "| CPU during the celebration ($(calc "$(m celebration.seconds)" 0) s) | $(calc "$(m celebration.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m celebration.cpu_pct_stat)" 2) %), $(calc "$(m celebration.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m celebration.cpu_pct) < 1") |"
+  echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
+  timing "Approach timer (Timer2) period, ticks without the boy's hop" timer2_period_ms 200 5
+  timing "Grapple timer (Timer1) period, ticks without the boy's hop" timer1_period_ms 200 5
+  timing "Hop: 2 px up at t, down at t + 100" hop_ms 100 5
+  timing "Throw flight steps (100 ms sleeps)" flight_step_ms 100 5
+  timing "Start sequence: press -> face-off figure gone (1 s)" start_sequence_ms 1000 5
+  timing "EndBout: loser's last change -> winner's message (1 s)" endbout_1s_ms 1000 5
+  timing "EndBout: winner's message -> next stage change (2 s)" endbout_2s_ms 2000 5
+  timing "Celebration: successive confetti moves (40 ms pauses)" confetti_move_interval_ms 40 5
+  timing "Celebration: one confetti object's period (3 × 40 ms)" confetti_object_period_ms 120 15
+  echo "| Size of dosukoi.exe (static, pictures compiled in) | $exe_size bytes ($(calc "$exe_size / 1024" 0) KiB; the floor: $(calc "$floor_size / 1024" 0) KiB) | | |"
+} | tee "$win_out/table.md"

@@ -2,8 +2,8 @@
 # Builds Release (build/release) and writes the downloads into build/package:
 #
 #   dosukoi_<version>_<arch>.deb    the Debian package (CPack, from cmake --install)
-#   dosukoi-<version>-win64.zip     the Windows download, when a Windows build
-#                                   exists (build/windows/dosukoi.exe, made by
+#   dosukoi-<version>-win64.zip     the Windows download, copied from the
+#                                   Windows build when there is one (made by
 #                                   scripts/build-windows.sh)
 set -euo pipefail
 
@@ -29,25 +29,12 @@ if command -v lintian >/dev/null; then
   lintian --fail-on error,warning "$deb" 2>/dev/null || echo "package: lintian reports problems in $deb" >&2
 fi
 
-# The Windows download: the program, a read-me in Japanese and English and
-# the licence, as text with Windows line ends.
-exe=build/windows/dosukoi.exe
+# The Windows download is the archive the Windows build makes and tests
+# (the program, a read-me in Japanese and English, the licence).
 winzip=build/windows/dosukoi-$version-win64.zip
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-if [[ ! -f $exe && -f $winzip ]]; then
-  unzip -q -j "$winzip" '*dosukoi.exe' -d "$tmp" && exe=$tmp/dosukoi.exe
-fi
-if [[ -f $exe ]]; then
-  zip=$out/dosukoi-$version-win64.zip
-  mkdir "$tmp/dosukoi-$version"
-  cp "$exe" "$tmp/dosukoi-$version/dosukoi.exe"
-  sed "s/@VERSION@/$version/" packaging/windows/README.txt | sed 's/$/\r/' >"$tmp/dosukoi-$version/README.txt"
-  sed 's/$/\r/' LICENSE >"$tmp/dosukoi-$version/LICENSE.txt"
-  touch -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)" "$tmp/dosukoi-$version"/*
-  rm -f "$zip"
-  (cd "$tmp" && zip -q -X -r "$zip" "dosukoi-$version")
-  echo "package: wrote $zip"
+if [[ -f $winzip ]]; then
+  cp "$winzip" "$out/"
+  echo "package: wrote $out/$(basename "$winzip")"
 else
-  echo "package: no Windows build ($exe); skipping the Windows zip (scripts/build-windows.sh makes one)"
+  echo "package: no Windows build ($winzip); skipping the Windows zip (scripts/build-windows.sh makes one)"
 fi

@@ -13,6 +13,9 @@ PACKAGES=(
   # the icon files (tools/png.cpp) and the Debian package with its checks
   zlib1g-dev
   dpkg-dev file lintian desktop-file-utils appstream zip
+  # the Windows program: cross compiler, and Wine with what it needs of X
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
+  libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
 )
 
 missing=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds and tests everything: Release (build/release), Debug (build/debug)
-# and AddressSanitizer + UndefinedBehaviorSanitizer (build/asan). Each build
-# runs its unit tests and its end-to-end tests on a private X desktop.
-# Stops at the first failure; the last lines are CTest's summary.
+# Builds and tests everything: the Windows program cross-built with
+# MinGW-w64 (build/windows, its tests under Wine), Release (build/release),
+# Debug (build/debug) and AddressSanitizer + UndefinedBehaviorSanitizer
+# (build/asan). Each Linux build runs its unit tests and its end-to-end tests
+# on a private X desktop; Release also runs the Windows program's end-to-end
+# tests under Wine there. Stops at the first failure; the last lines are
+# CTest's summary.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +31,9 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900
 }
 
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+scripts/build-windows.sh
+run_tests build/windows
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDOSUKOI_WIN_EXE="$root/build/windows/src/platform/win32/dosukoi.exe"
 run_tests build/release
 configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DDOSUKOI_BENCH=OFF
 run_tests build/debug

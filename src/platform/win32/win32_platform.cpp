@@ -1,0 +1,415 @@
+#include "platform/win32/win32_platform.h"
+
+#include <shellscalingapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/win32/dpi.h"
+#include "platform/win32/win32_forms.h"
+
+namespace plat::win32 {
+namespace {
+
+constexpr wchar_t kOwnerClass[] = L"dosukoi.Owner";
+constexpr UINT kRunClick = WM_APP + 1;
+constexpr UINT kShowMenu = WM_APP + 2;
+constexpr UINT_PTR kScreenTimer = 1;
+// A burst of display and work-area messages ends in one ScreenChanged.
+constexpr UINT kScreenSettleMs = 100;
+
+// plat::HRGN and plat::HWND are both whole numbers; these give the system's handles.
+::HRGN SysRgn(HRGN h) { return reinterpret_cast<::HRGN>(h); }
+::HWND SysWnd(HWND h) { return reinterpret_cast<::HWND>(h); }
+
+int PrimaryDpi() {
+  HMONITOR monitor = MonitorFromPoint(::POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  UINT x = 0, y = 0;
+  if (monitor != nullptr && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && y > 0) return int(y);
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : kBaseDpi;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kBaseDpi;
+}
+
+std::vector<std::uint8_t> RegionData(::HRGN rgn) {
+  const DWORD size = GetRegionData(rgn, 0, nullptr);
+  std::vector<std::uint8_t> data(size);
+  if (size == 0 || GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(data.data())) != size) data.clear();
+  return data;
+}
+
+// The region scaled by factor about the origin, through ExtCreateRegion's
+// transform; null on failure.
+::HRGN Scaled(::HRGN rgn, float factor) {
+  const std::vector<std::uint8_t> data = RegionData(rgn);
+  if (data.empty()) return nullptr;
+  const ::XFORM xform{factor, 0, 0, factor, 0, 0};
+  return ::ExtCreateRegion(&xform, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+RECT Logical(const ::RECT& r, int scale) {
+  return RECT{ToLogical(r.left, scale), ToLogical(r.top, scale), ToLogical(r.right, scale), ToLogical(r.bottom, scale)};
+}
+
+// The menu of the items; ids index clicks from 1.
+HMENU BuildMenu(const std::vector<MenuItem>& items, std::vector<std::function<void()>>& clicks) {
+  HMENU menu = CreatePopupMenu();
+  for (const MenuItem& item : items) {
+    if (item.caption == "-") {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else if (!item.submenu.empty()) {
+      AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(BuildMenu(item.submenu, clicks)),
+                  Wide(item.caption).c_str());
+    } else {
+      clicks.push_back(item.Click);
+      AppendMenuW(menu, MF_STRING, UINT_PTR(clicks.size()), Wide(item.caption).c_str());
+    }
+  }
+  return menu;
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = OwnerProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kOwnerClass;
+  RegisterClassExW(&wc);
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  if (owner_ != nullptr) SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  scale_ = ScaleForDpi(PrimaryDpi());
+  Randomize();
+}
+
+Win32Platform::~Win32Platform() {
+  if (owner_ != nullptr) {
+    SetWindowLongPtrW(owner_, GWLP_USERDATA, 0);
+    DestroyWindow(owner_);
+  }
+}
+
+// --- regions -------------------------------------------------------------------
+
+HRGN Win32Platform::Track(::HRGN rgn) {
+  if (rgn == nullptr) return 0;
+  const HRGN h = reinterpret_cast<HRGN>(rgn);
+  regions_[h] = RegionEntry{};
+  return h;
+}
+
+Win32Platform::RegionEntry* Win32Platform::CallerOwned(HRGN rgn) {
+  auto it = regions_.find(rgn);
+  if (it == regions_.end() || it->second.owner != 0) return nullptr;
+  return &it->second;
+}
+
+HRGN Win32Platform::ExtCreateRegion(const XFORM* xform, std::uint32_t nCount, const void* data) {
+  if (data == nullptr || nCount < sizeof(RGNDATAHEADER)) return 0;
+  // The record's bytes go to GDI as they are.
+  return Track(
+      ::ExtCreateRegion(reinterpret_cast<const ::XFORM*>(xform), DWORD(nCount), static_cast<const RGNDATA*>(data)));
+}
+
+HRGN Win32Platform::CreateRectRgn(int left, int top, int right, int bottom) {
+  return Track(::CreateRectRgn(left, top, right, bottom));
+}
+
+HRGN Win32Platform::CreateRectRgnIndirect(const RECT* rect) {
+  if (rect == nullptr) return 0;
+  return Track(::CreateRectRgnIndirect(reinterpret_cast<const ::RECT*>(rect)));
+}
+
+HRGN Win32Platform::CreateEllipticRgnIndirect(const RECT* rect) {
+  if (rect == nullptr) return 0;
+  return Track(::CreateEllipticRgnIndirect(reinterpret_cast<const ::RECT*>(rect)));
+}
+
+int Win32Platform::CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+  const bool copy = mode == RGN_COPY;
+  if (CallerOwned(dest) == nullptr || CallerOwned(src1) == nullptr || (!copy && CallerOwned(src2) == nullptr) ||
+      mode < RGN_AND || mode > RGN_COPY)
+    return ERROR;
+  return ::CombineRgn(SysRgn(dest), SysRgn(src1), copy ? nullptr : SysRgn(src2), mode);
+}
+
+bool Win32Platform::DeleteObject(HRGN rgn) {
+  if (CallerOwned(rgn) == nullptr) return false;
+  regions_.erase(rgn);
+  return ::DeleteObject(SysRgn(rgn)) != 0;
+}
+
+int Win32Platform::SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw) {
+  if (rgn != 0 && CallerOwned(rgn) == nullptr) return 0;
+  // Only the program's own windows are shaped.
+  if (forms_.count(hwnd) == 0) return 0;
+  ::HRGN given = SysRgn(rgn);
+  const bool copy = rgn != 0 && scale_ != 1;
+  if (copy) {
+    given = Scaled(SysRgn(rgn), float(scale_));
+    if (given == nullptr) return 0;
+  }
+  if (::SetWindowRgn(SysWnd(hwnd), given, redraw ? TRUE : FALSE) == 0) {
+    if (copy) ::DeleteObject(given);
+    return 0;
+  }
+  // The window system has let the previous region go (or holds the copy).
+  ReleaseWindow(hwnd);
+  if (rgn != 0) {
+    regions_[rgn] = RegionEntry{hwnd, copy};
+    windowRegion_[hwnd] = rgn;
+  }
+  return 1;
+}
+
+int Win32Platform::GetWindowRgn(HWND hwnd, HRGN dest) {
+  if (CallerOwned(dest) == nullptr || forms_.count(hwnd) == 0) return ERROR;
+  const int kind = ::GetWindowRgn(SysWnd(hwnd), SysRgn(dest));
+  if (kind == ERROR || scale_ == 1) return kind;
+  ::HRGN logical = Scaled(SysRgn(dest), 1.0f / float(scale_));
+  if (logical == nullptr) return ERROR;
+  const int result = ::CombineRgn(SysRgn(dest), logical, nullptr, RGN_COPY);
+  ::DeleteObject(logical);
+  return result;
+}
+
+std::vector<RECT> Win32Platform::RegionRects(HRGN rgn) const {
+  auto it = regions_.find(rgn);
+  if (it == regions_.end() || it->second.owner != 0) return {};
+  const std::vector<std::uint8_t> data = RegionData(SysRgn(rgn));
+  if (data.empty()) return {};
+  RGNDATAHEADER header;
+  std::memcpy(&header, data.data(), sizeof header);
+  std::vector<RECT> rects(header.nCount);
+  if (header.nCount != 0)
+    std::memcpy(rects.data(), data.data() + header.dwSize, std::size_t(header.nCount) * sizeof(RECT));
+  return rects;
+}
+
+void Win32Platform::ReleaseWindow(HWND hwnd) {
+  auto it = windowRegion_.find(hwnd);
+  if (it == windowRegion_.end()) return;
+  auto entry = regions_.find(it->second);
+  if (entry != regions_.end()) {
+    if (entry->second.platformOwns) ::DeleteObject(SysRgn(entry->first));
+    regions_.erase(entry);
+  }
+  windowRegion_.erase(it);
+}
+
+void Win32Platform::FormUnloading(HWND hwnd) {
+  forms_.erase(hwnd);
+  // The window takes the region it holds with it.
+  ReleaseWindow(hwnd);
+}
+
+// --- modality ------------------------------------------------------------------
+
+void Win32Platform::BeginModal(Win32Form* form) {
+  modal_ = form;
+  for (auto& [h, f] : forms_)
+    if (f != form) f->SetBlocked(true);
+}
+
+void Win32Platform::EndModal(Win32Form* form) {
+  if (modal_ != form) return;
+  modal_ = nullptr;
+  for (auto& [h, f] : forms_)
+    if (f != form) f->SetBlocked(false);
+}
+
+// --- input, screen, time -------------------------------------------------------
+
+bool Win32Platform::GetCursorPos(POINT* pt) {
+  ::POINT p;
+  if (pt == nullptr || !::GetCursorPos(&p)) return false;
+  *pt = POINT{ToLogical(p.x, scale_), ToLogical(p.y, scale_)};
+  return true;
+}
+
+ScreenInfo Win32Platform::Screen() {
+  ScreenInfo info{};
+  HMONITOR monitor = MonitorFromPoint(::POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &mi)) return info;
+  info.screenPx = Logical(mi.rcMonitor, scale_);
+  info.workAreaPx = Logical(mi.rcWork, scale_);
+  info.twipsPerPixelX = kTwipsPerLogicalPixel;
+  info.twipsPerPixelY = kTwipsPerLogicalPixel;
+  return info;
+}
+
+void Win32Platform::Sleep(int ms) {
+  // What the handler changed before sleeping must show while it sleeps
+  // (asked once first: most sleeps have nothing to paint).
+  if (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)
+    for (const auto& [h, form] : forms_) UpdateWindow(SysWnd(h));
+  GdiFlush();
+  // Lets the window system push out what it has queued for the display.
+  MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+  ::Sleep(DWORD(std::max(ms, 0)));
+}
+
+void Win32Platform::Dispatch(MSG& msg) {
+  // Enter presses the default button of the form that has the keyboard.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+    auto it = forms_.find(reinterpret_cast<HWND>(GetAncestor(msg.hwnd, GA_ROOT)));
+    if (it != forms_.end() && it->second->DefaultButton() != nullptr && IsWindowEnabled(it->second->Window())) {
+      SendMessageW(it->second->DefaultButton(), BM_CLICK, 0, 0);
+      return;
+    }
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+void Win32Platform::DoEvents() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
+    Dispatch(msg);
+  }
+}
+
+void Win32Platform::WaitEvents(int ms) {
+  // Returns at once when input is already queued; otherwise sleeps in the
+  // kernel until some arrives or the time is up.
+  MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::max(ms, 0)), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  DoEvents();
+}
+
+void Win32Platform::Run() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+}
+
+void Win32Platform::Randomize() {
+  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+double Win32Platform::Rnd() {
+  // 53 random bits: exactly uniform on [0, 1), never 1.
+  return double(rng_() >> 11) * 0x1.0p-53;
+}
+
+// --- forms, menus, boxes -------------------------------------------------------
+
+std::unique_ptr<Form> Win32Platform::CreateForm(const FormSpec& spec) {
+  return std::make_unique<Win32Form>(*this, spec);
+}
+
+PicturePtr Win32Platform::LoadPicture(const Bitmap& bitmap) { return std::make_shared<Win32Picture>(bitmap); }
+
+void Win32Platform::PopupMenu(const std::vector<MenuItem>& items) {
+  // Shown from the loop, so the caller returns at once, as on other desktops.
+  PendingMenu menu{items, {}};
+  ::GetCursorPos(&menu.at);
+  pendingMenus_.push_back(std::move(menu));
+  PostMessageW(owner_, kShowMenu, 0, 0);
+}
+
+void Win32Platform::RunPendingClick() {
+  if (pendingClicks_.empty()) return;
+  std::function<void()> click = std::move(pendingClicks_.front());
+  pendingClicks_.pop_front();
+  if (click) click();
+}
+
+void Win32Platform::MsgBox(const std::string& text, const std::string& title) {
+  MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_TASKMODAL);
+}
+
+void Win32Platform::End(int exitStatus) { ExitProcess(UINT(exitStatus)); }
+
+// --- screen changes --------------------------------------------------------------
+
+void Win32Platform::NoteScreenChange() {
+  // Restarting the timer merges a burst into one call.
+  if (owner_ != nullptr) SetTimer(owner_, kScreenTimer, kScreenSettleMs, nullptr);
+}
+
+void Win32Platform::RescaleWindowRegion(HWND hwnd) {
+  auto it = windowRegion_.find(hwnd);
+  if (it == windowRegion_.end()) return;
+  const HRGN held = it->second;
+  // A handle the platform keeps is the logical shape; otherwise the scale
+  // was 1 and the window's own region is.
+  const bool heldIsLogical = regions_.at(held).platformOwns;
+  ::HRGN logical = ::CreateRectRgn(0, 0, 0, 0);
+  const bool read = heldIsLogical ? ::CombineRgn(logical, SysRgn(held), nullptr, RGN_COPY) != ERROR
+                                  : ::GetWindowRgn(SysWnd(hwnd), logical) != ERROR;
+  ::HRGN given = !read ? nullptr : scale_ == 1 ? logical : Scaled(logical, float(scale_));
+  if (given == nullptr || ::SetWindowRgn(SysWnd(hwnd), given, TRUE) == 0) {
+    if (given != nullptr && given != logical) ::DeleteObject(given);
+    ::DeleteObject(logical);
+    return;
+  }
+  if (heldIsLogical) ::DeleteObject(SysRgn(held));
+  regions_.erase(held);
+  const HRGN now = reinterpret_cast<HRGN>(logical);
+  regions_[now] = RegionEntry{hwnd, scale_ != 1};
+  it->second = now;
+}
+
+void Win32Platform::ApplyScreenChange() {
+  const int scale = ScaleForDpi(PrimaryDpi());
+  if (scale != scale_) {
+    scale_ = scale;
+    for (auto& [hwnd, form] : forms_) {
+      form->Place();
+      RescaleWindowRegion(hwnd);
+      form->Invalidate(nullptr);
+    }
+  }
+  if (ScreenChanged) ScreenChanged();
+}
+
+LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, w, l);
+  switch (msg) {
+    case kRunClick: self->RunPendingClick(); return 0;
+    case kShowMenu: {
+      if (self->pendingMenus_.empty()) return 0;
+      PendingMenu pending = std::move(self->pendingMenus_.front());
+      self->pendingMenus_.pop_front();
+      std::vector<std::function<void()>> clicks;
+      HMENU menu = BuildMenu(pending.items, clicks);
+      // The owner must be in front, or the menu does not close when the
+      // user clicks elsewhere.
+      SetForegroundWindow(hwnd);
+      const UINT id = UINT(TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                            pending.at.x, pending.at.y, hwnd, nullptr));
+      PostMessageW(hwnd, WM_NULL, 0, 0);
+      DestroyMenu(menu);
+      // The choice runs from the loop, after the menu has closed.
+      if (id >= 1 && id <= clicks.size() && clicks[id - 1]) {
+        self->pendingClicks_.push_back(std::move(clicks[id - 1]));
+        PostMessageW(hwnd, kRunClick, 0, 0);
+      }
+      return 0;
+    }
+    case WM_DISPLAYCHANGE: self->NoteScreenChange(); return 0;
+    case WM_SETTINGCHANGE:
+      if (w == SPI_SETWORKAREA) self->NoteScreenChange();
+      return 0;
+    case WM_TIMER:
+      if (w == kScreenTimer) {
+        KillTimer(hwnd, kScreenTimer);
+        self->ApplyScreenChange();
+      }
+      return 0;
+    default: return DefWindowProcW(hwnd, msg, w, l);
+  }
+}
+
+}  // namespace plat::win32

@@ -1,0 +1,3 @@
+extern "C" __declspec(dllimport) int ImportProbeValue();
+
+int main() { return ImportProbeValue() == 7 ? 0 : 1; }

@@ -1,0 +1,169 @@
+// The Win32 platform's region services are GDI's: what a window holds is
+// what the outline record says, read back from the window system itself;
+// the ownership rule and the live-handle counts hold as on every platform.
+#include "platform/win32/win32_platform.h"
+// After the platform: windows.h's macros must not meet the game's names.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/region.h"
+#include "sprites/outlines.h"
+#include "sprites/pose.h"
+#include "sprites/poses.h"
+
+namespace {
+
+// Case names for parameterised suites.
+template <class Case>
+std::string ByName(const testing::TestParamInfo<Case>& c) {
+  return c.param.name;
+}
+
+using plat::win32::Win32Platform;
+
+plat::Region RecordRegion(int pose) {
+  const sprites::RgnOutline& r = sprites::RgnOutlines[pose];
+  return plat::Region::FromRects(std::vector<plat::RECT>(r.rects, r.rects + r.rdh.nCount));
+}
+
+// The region the window system holds for the window, asked of it directly.
+plat::Region SystemWindowRegion(plat::HWND hwnd) {
+  ::HRGN rgn = ::CreateRectRgn(0, 0, 0, 0);
+  std::vector<plat::RECT> rects;
+  if (::GetWindowRgn(reinterpret_cast<::HWND>(hwnd), rgn) != 0) {
+    const DWORD size = GetRegionData(rgn, 0, nullptr);
+    std::vector<std::uint8_t> data(size);
+    GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(data.data()));
+    const auto* header = reinterpret_cast<const RGNDATAHEADER*>(data.data());
+    const auto* first = reinterpret_cast<const plat::RECT*>(data.data() + header->dwSize);
+    rects.assign(first, first + header->nCount);
+  }
+  ::DeleteObject(rgn);
+  return plat::Region::FromRects(rects);
+}
+
+class Win32Regions : public testing::Test {
+ protected:
+  void SetUp() override {
+    sprites::RGN_LoadData();
+    ASSERT_EQ(p.Scale(), 1) << "these cases expect a 96 dpi screen";
+  }
+  std::unique_ptr<plat::Form> NewForm() { return p.CreateForm({.name = "frmPlayer", .caption = "Form1"}); }
+  plat::HRGN FromRecord(int pose) {
+    const plat::XFORM identity{1, 0, 0, 1, 0, 0};
+    const sprites::RgnOutline& r = sprites::RgnOutlines[pose];
+    return p.ExtCreateRegion(&identity, r.rdh.dwSize + r.rdh.nRgnSize, &r);
+  }
+
+  Win32Platform p;
+};
+
+class PoseRegion : public Win32Regions, public testing::WithParamInterface<int> {};
+
+std::string PoseName(const testing::TestParamInfo<int>& c) { return "Pose" + std::to_string(c.param); }
+
+TEST_P(PoseRegion, ReadBackWithGetWindowRgnEqualsItsOutlineRecord) {
+  const int pose = GetParam();
+  auto form = NewForm();
+  const plat::HRGN rgn = FromRecord(pose);
+  ASSERT_NE(rgn, 0u);
+  ASSERT_NE(p.SetWindowRgn(form->hwnd(), rgn, true), 0);
+
+  const plat::HRGN back = p.CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(p.GetWindowRgn(form->hwnd(), back), plat::ERROR);
+  EXPECT_EQ(plat::Region::FromRects(p.RegionRects(back)), RecordRegion(pose));
+  EXPECT_EQ(SystemWindowRegion(form->hwnd()), RecordRegion(pose));
+  EXPECT_TRUE(p.DeleteObject(back));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPose, PoseRegion, testing::Range(0, sprites::kPoseCount), PoseName);
+
+struct Refusal {
+  const char* name;
+  plat::HWND (*window)(Win32Platform& p);
+};
+
+class RefusedSetWindowRgn : public Win32Regions, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedSetWindowRgn, LeavesTheRegionWithTheCaller) {
+  const plat::HWND target = GetParam().window(p);
+  const plat::HRGN rgn = p.CreateRectRgn(0, 0, 10, 10);
+  ASSERT_NE(rgn, 0u);
+  EXPECT_EQ(p.SetWindowRgn(target, rgn, true), 0);
+  EXPECT_EQ(p.LiveRegionCount(), 1);
+  EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
+  // Still the caller's: it can be used and deleted.
+  const plat::HRGN other = p.CreateRectRgn(5, 0, 20, 10);
+  EXPECT_EQ(p.CombineRgn(rgn, rgn, other, plat::RGN_OR), plat::SIMPLEREGION);
+  EXPECT_EQ(p.RegionRects(rgn), (std::vector<plat::RECT>{{0, 0, 20, 10}}));
+  EXPECT_TRUE(p.DeleteObject(rgn));
+  EXPECT_TRUE(p.DeleteObject(other));
+  EXPECT_EQ(p.LiveRegionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RefusedSetWindowRgn,
+                         testing::Values(Refusal{"NoWindow", [](Win32Platform&) -> plat::HWND { return 0; }},
+                                         Refusal{"AnUnloadedForm",
+                                                 [](Win32Platform& p) -> plat::HWND {
+                                                   auto form = p.CreateForm({.name = "frmCom"});
+                                                   const plat::HWND h = form->hwnd();
+                                                   form->Unload();
+                                                   return h;
+                                                 }},
+                                         Refusal{"AWindowNotOfTheProgram",
+                                                 [](Win32Platform&) -> plat::HWND {
+                                                   return reinterpret_cast<plat::HWND>(GetDesktopWindow());
+                                                 }}),
+                         ByName<Refusal>);
+
+TEST_F(Win32Regions, DressingAWindowTwiceHoldsOneHandleAndUnloadingReleasesIt) {
+  sprites::frm_RGN_Picture store;
+  const sprites::PoseContext c{p, store, "test"};
+  auto form = NewForm();
+  const int all = sprites::POSE_SIZE | sprites::POSE_OUTLINE | sprites::POSE_PICTURE;
+  sprites::RGN_SetPose(c, sprites::kBoyFront, *form, all);
+  EXPECT_EQ(p.LiveRegionCount(), 1);
+  EXPECT_EQ(p.WindowOwnedRegionCount(), 1);
+  sprites::RGN_SetPose(c, sprites::kBoyReady, *form, all);
+  EXPECT_EQ(p.LiveRegionCount(), 1);
+  EXPECT_EQ(p.WindowOwnedRegionCount(), 1);
+  EXPECT_EQ(SystemWindowRegion(form->hwnd()), RecordRegion(sprites::kBoyReady));
+  form->Unload();
+  EXPECT_EQ(p.LiveRegionCount(), 0);
+  EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
+}
+
+TEST_F(Win32Regions, AWindowOwnedHandleIsRefusedToEveryRegionCall) {
+  auto form = NewForm();
+  const plat::HRGN rgn = p.CreateRectRgn(0, 0, 4, 4);
+  ASSERT_NE(p.SetWindowRgn(form->hwnd(), rgn, false), 0);
+  const plat::HRGN mine = p.CreateRectRgn(0, 0, 2, 2);
+  EXPECT_EQ(p.CombineRgn(rgn, mine, mine, plat::RGN_OR), plat::ERROR);
+  EXPECT_EQ(p.CombineRgn(mine, rgn, mine, plat::RGN_OR), plat::ERROR);
+  EXPECT_EQ(p.GetWindowRgn(form->hwnd(), rgn), plat::ERROR);
+  EXPECT_FALSE(p.DeleteObject(rgn));
+  EXPECT_EQ(p.SetWindowRgn(form->hwnd(), rgn, false), 0);
+  // The window still holds it.
+  EXPECT_EQ(SystemWindowRegion(form->hwnd()), plat::Region::FromRect({0, 0, 4, 4}));
+  EXPECT_TRUE(p.DeleteObject(mine));
+}
+
+TEST_F(Win32Regions, CombineRgnAndTheCreateCallsAreGdisOwn) {
+  const plat::RECT box{0, 0, 8, 8};
+  const plat::HRGN ellipse = p.CreateEllipticRgnIndirect(&box);
+  const plat::HRGN rect = p.CreateRectRgnIndirect(&box);
+  const plat::HRGN dest = p.CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(ellipse, 0u);
+  EXPECT_EQ(p.CombineRgn(dest, rect, ellipse, plat::RGN_DIFF), plat::COMPLEXREGION);
+  // The corners are outside the ellipse, its centre inside.
+  EXPECT_TRUE(PtInRegion(reinterpret_cast<::HRGN>(dest), 0, 0));
+  EXPECT_FALSE(PtInRegion(reinterpret_cast<::HRGN>(dest), 4, 4));
+  EXPECT_EQ(p.CombineRgn(dest, rect, 0, plat::RGN_COPY), plat::SIMPLEREGION);
+  EXPECT_EQ(p.CombineRgn(dest, rect, 0, plat::RGN_AND), plat::ERROR);
+  for (plat::HRGN h : {ellipse, rect, dest}) EXPECT_TRUE(p.DeleteObject(h));
+  EXPECT_FALSE(p.DeleteObject(rect));
+  EXPECT_EQ(p.LiveRegionCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Japanese texts render as Japanese: every character of the texts the forms
+// and the menu show is drawn, in the font the platform asks for or the
+// system's menu font, as a glyph of its own and not as the box of a missing
+// one.
+#include "platform/win32/win32_forms.h"
+// After the platform: windows.h's macros must not meet the game's names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The pixels of one character drawn black on white in a 64 × 64 bitmap.
+std::vector<std::uint32_t> Render(HFONT font, wchar_t c) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = 64;
+  bmi.bmiHeader.biHeight = -64;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  ::RECT all{0, 0, 64, 64};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, 0);
+  DrawTextW(dc, &c, 1, &all, DT_LEFT | DT_TOP | DT_NOPREFIX);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> pixels(p, p + 64 * 64);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  ::DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+bool HasInk(const std::vector<std::uint32_t>& pixels) {
+  for (std::uint32_t px : pixels)
+    if ((px & 0xffffff) != 0xffffff) return true;
+  return false;
+}
+
+void ExpectJapaneseGlyphs(HFONT font, const std::wstring& text) {
+  // A character of the private use area: no font has it.
+  const std::vector<std::uint32_t> missing = Render(font, L'\xE000');
+  for (wchar_t c : text) {
+    if (c == L' ') continue;
+    const std::vector<std::uint32_t> glyph = Render(font, c);
+    EXPECT_TRUE(HasInk(glyph)) << "U+" << std::hex << int(c) << " draws nothing";
+    EXPECT_NE(glyph, missing) << "U+" << std::hex << int(c) << " draws the missing-glyph box";
+  }
+}
+
+struct FormText {
+  const char* name;
+  plat::Font font;
+  const wchar_t* text;
+};
+
+class FormTextRendering : public testing::TestWithParam<FormText> {};
+
+TEST_P(FormTextRendering, DrawsEveryCharacterAsAGlyphOfItsOwn) {
+  HFONT font = plat::win32::CreateFormFont(GetParam().font, 1);
+  ASSERT_NE(font, nullptr);
+  ExpectJapaneseGlyphs(font, GetParam().text);
+  ::DeleteObject(font);
+}
+
+std::string CaseName(const testing::TestParamInfo<FormText>& c) { return c.param.name; }
+
+// The message box's label and the version box's texts, in their fonts.
+INSTANTIATE_TEST_SUITE_P(
+    Labels, FormTextRendering,
+    testing::Values(
+        FormText{"MessageBox", {"ＭＳ Ｐ明朝", 9.75, true}, L"熊さんと相撲一回目はっけよいのこった！栗之助の勝ち"},
+        FormText{"VersionBoxTitle", {"ＭＳ Ｐ明朝", 11.25, true}, L"どすこい栗之助"},
+        FormText{"VersionBoxHint", {"ＭＳ Ｐ明朝", 9, false}, L"マウス左右で押し、上下で投げ！"}),
+    CaseName);
+
+TEST(MenuTextRendering, TheSystemMenuFontDrawsTheMenusJapanese) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+  ASSERT_NE(font, nullptr);
+  ExpectJapaneseGlyphs(font, L"今の成績勝負バージョン情報終了");
+  ::DeleteObject(font);
+}
+
+}  // namespace
