@@ -14,6 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Everything links statically, libraries found by find_package included, so
+# that a program imports only Windows system DLLs.
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # Test programs are Windows programs; CTest starts them through Wine.
 find_program(WINE_EXECUTABLE NAMES wine64 wine)
 if(WINE_EXECUTABLE)

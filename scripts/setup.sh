@@ -14,7 +14,7 @@ PACKAGES=(
   zlib1g-dev
   dpkg-dev file lintian desktop-file-utils appstream zip
   # the Windows program: cross compiler, and Wine with what it needs of X
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
 )
 
