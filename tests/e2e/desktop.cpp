@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -132,6 +133,18 @@ int Run(const std::vector<std::string>& argv) {
     if (errno != EINTR) return -1;
   }
   return DecodeStatus(status);
+}
+
+ShellResult RunShellForErrors(const std::string& commandLine) {
+  ShellResult result;
+  const std::string command = commandLine + " 2>&1 >/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return result;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) result.errors += buffer;
+  const int status = pclose(out);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
 }
 
 XServer::XServer() {

@@ -74,6 +74,14 @@ class Program {
 // Runs a command to its end and returns its exit status (the PATH is searched).
 int Run(const std::vector<std::string>& argv);
 
+// Runs a shell command line to its end: its exit status (-1 if it did not
+// exit normally) and what it wrote on standard error.
+struct ShellResult {
+  int status = -1;
+  std::string errors;
+};
+ShellResult RunShellForErrors(const std::string& commandLine);
+
 // A private Xvfb of its own (640 × 480, no window manager), killed when this
 // goes away. Throws when it does not start.
 class XServer {

@@ -655,16 +655,9 @@ TEST_F(QtPlatformTest, RndIsUniformOnTheHalfOpenUnitInterval) {
 
 #ifdef DOSUKOI_EXE
 TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithStatusTwo) {
-  const std::string command =
-      std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + DOSUKOI_EXE + " 2>&1 >/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-  const int status = pclose(out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const auto [status, text] =
+      e2e::RunShellForErrors(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + DOSUKOI_EXE);
+  EXPECT_EQ(status, 2);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
   EXPECT_NE(text.find("DISPLAY"), std::string::npos) << text;

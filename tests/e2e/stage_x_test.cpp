@@ -435,15 +435,8 @@ TEST_F(OneStagePerDisplay, SecondStartSaysSoInOneLineAndLeavesTheFirstAlone) {
   for (const auto& [p, w] : windows) before.emplace_back(w, desk.Geometry(w));
 
   e2e::Desktop::MapWatch maps;
-  const std::string command = std::string("timeout 10 ") + DOSUKOI_EXE + " 2>&1 >/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-  const int status = pclose(out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
+  const auto [status, text] = e2e::RunShellForErrors(std::string("timeout 10 ") + DOSUKOI_EXE);
+  EXPECT_EQ(status, 3);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
   EXPECT_NE(text.find("already running"), std::string::npos) << text;

@@ -11,6 +11,7 @@
 #include "sprites/outlines.h"
 #include "sprites/pose.h"
 #include "sprites/poses.h"
+#include "system_region.h"
 
 namespace {
 
@@ -21,26 +22,11 @@ std::string ByName(const testing::TestParamInfo<Case>& c) {
 }
 
 using plat::win32::Win32Platform;
+using win32_test::SystemWindowRegion;
 
 plat::Region RecordRegion(int pose) {
   const sprites::RgnOutline& r = sprites::RgnOutlines[pose];
   return plat::Region::FromRects(std::vector<plat::RECT>(r.rects, r.rects + r.rdh.nCount));
-}
-
-// The region the window system holds for the window, asked of it directly.
-plat::Region SystemWindowRegion(plat::HWND hwnd) {
-  ::HRGN rgn = ::CreateRectRgn(0, 0, 0, 0);
-  std::vector<plat::RECT> rects;
-  if (::GetWindowRgn(reinterpret_cast<::HWND>(hwnd), rgn) != 0) {
-    const DWORD size = GetRegionData(rgn, 0, nullptr);
-    std::vector<std::uint8_t> data(size);
-    GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(data.data()));
-    const auto* header = reinterpret_cast<const RGNDATAHEADER*>(data.data());
-    const auto* first = reinterpret_cast<const plat::RECT*>(data.data() + header->dwSize);
-    rects.assign(first, first + header->nCount);
-  }
-  ::DeleteObject(rgn);
-  return plat::Region::FromRects(rects);
 }
 
 class Win32Regions : public testing::Test {

@@ -12,27 +12,14 @@
 #include "sprites/outlines.h"
 #include "sprites/pose.h"
 #include "sprites/poses.h"
+#include "system_region.h"
 
 namespace {
 
 using plat::win32::Win32Platform;
+using win32_test::SystemWindowRegion;
 
 ::HWND W(plat::HWND h) { return reinterpret_cast<::HWND>(h); }
-
-plat::Region SystemWindowRegion(plat::HWND hwnd) {
-  ::HRGN rgn = ::CreateRectRgn(0, 0, 0, 0);
-  std::vector<plat::RECT> rects;
-  if (::GetWindowRgn(W(hwnd), rgn) != 0) {
-    const DWORD size = GetRegionData(rgn, 0, nullptr);
-    std::vector<std::uint8_t> data(size);
-    GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(data.data()));
-    const auto* header = reinterpret_cast<const RGNDATAHEADER*>(data.data());
-    const auto* first = reinterpret_cast<const plat::RECT*>(data.data() + header->dwSize);
-    rects.assign(first, first + header->nCount);
-  }
-  ::DeleteObject(rgn);
-  return plat::Region::FromRects(rects);
-}
 
 std::vector<plat::RECT> RecordRects(int pose, int scale) {
   const sprites::RgnOutline& r = sprites::RgnOutlines[pose];
