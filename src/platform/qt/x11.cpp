@@ -115,19 +115,7 @@ void SetSkipTaskbarBeforeMap(std::uintptr_t window) {
   Display* d = Dpy();
   if (d == nullptr) return;
   const Atom state = Intern(d, "_NET_WM_STATE");
-  std::vector<Atom> atoms;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, window, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (type == XA_ATOM && format == 32) {
-      const auto* existing = reinterpret_cast<const Atom*>(data);
-      atoms.assign(existing, existing + count);
-    }
-    XFree(data);
-  }
+  std::vector<Atom> atoms = Longs(d, window, state, XA_ATOM);
   for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
     const Atom a = Intern(d, name);
     if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
