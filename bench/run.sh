@@ -180,6 +180,19 @@ bench_rows() {
     }' "$1"
 }
 
+# Memory (VmHWM in KiB after start-up, of the floor, after the whole game:
+# $1 $2 $3), then CPU and wake-ups from the match file: the rows both tables
+# share.
+resource_rows() {
+  echo "| Peak resident memory after start-up (VmHWM) | $(mib "$1") MiB (floor $(mib "$2") MiB, +$(mib "$1 - $2")) | ≤ floor + 10 MiB | $(ok "$1 - $2 <= 10240") |"
+  echo "| Peak resident memory after a whole game with the celebration | $(mib "$3") MiB (+$(mib "$3 - $2") over the floor) | ≤ floor + 10 MiB | $(ok "$3 - $2 <= 10240") |"
+  echo "| CPU at rest in \"waits\" ($(calc "$(m rest.seconds)" 0) s) | $(calc "$(m rest.cpu_pct)" 4) % of a core (utime+stime $(calc "$(m rest.cpu_pct_stat)" 3) %) | < 0.01 % | $(ok "$(m rest.cpu_pct) < 0.01") |"
+  rest_wakeups=$(calc "$(m rest.wakeups_per_s) * $(m rest.seconds)" 0)
+  echo "| Wake-ups at rest in \"waits\" (context switches of all $(calc "$(m rest.threads)" 0) threads) | $rest_wakeups in $(calc "$(m rest.seconds)" 0) s | none periodic: no timer, no polling | $(ok "$rest_wakeups <= 1") |"
+  echo "| CPU during the celebration ($(calc "$(m celebration.seconds)" 0) s) | $(calc "$(m celebration.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m celebration.cpu_pct_stat)" 2) %), $(calc "$(m celebration.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m celebration.cpu_pct) < 1") |"
+  echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
+}
+
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
   echo "Measured $(date -u -r "$out/match.txt" '+%Y-%m-%d %H:%M UTC') on $(nproc) × ${cpu_model:-unknown CPU}, $(uname -sr); Xvfb 1280×800, openbox, tint2."
@@ -190,13 +203,7 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "| Start-up of the floor (one frameless shaped Qt window, median of $runs) | $(calc "$su_floor" 1) ms ($(calc "$cpu_floor" 1) ms on a CPU) | | |"
   echo "| Start-up of the floor with four such windows and a Japanese label (reference) | $(calc "$su_floor4" 1) ms ($(calc "$cpu_floor4" 1) ms on a CPU) | | |"
   echo "| Start-up ratio game / floor | $su_ratio | ≤ 1.5 | $(ok "$su_ratio <= 1.5") |"
-  echo "| Peak resident memory after start-up (VmHWM) | $(mib "$mem_game") MiB (floor $(mib "$mem_floor") MiB, +$(mib "$mem_game - $mem_floor")) | ≤ floor + 10 MiB | $(ok "$mem_game - $mem_floor <= 10240") |"
-  echo "| Peak resident memory after a whole game with the celebration | $(mib "$mem_match") MiB (+$(mib "$mem_match - $mem_floor") over the floor) | ≤ floor + 10 MiB | $(ok "$mem_match - $mem_floor <= 10240") |"
-  echo "| CPU at rest in \"waits\" ($(calc "$(m rest.seconds)" 0) s) | $(calc "$(m rest.cpu_pct)" 4) % of a core (utime+stime $(calc "$(m rest.cpu_pct_stat)" 3) %) | < 0.01 % | $(ok "$(m rest.cpu_pct) < 0.01") |"
-  rest_wakeups=$(calc "$(m rest.wakeups_per_s) * $(m rest.seconds)" 0)
-  echo "| Wake-ups at rest in \"waits\" (context switches of all $(calc "$(m rest.threads)" 0) threads) | $rest_wakeups in $(calc "$(m rest.seconds)" 0) s | none periodic: no timer, no polling | $(ok "$rest_wakeups <= 1") |"
-  echo "| CPU during the celebration ($(calc "$(m celebration.seconds)" 0) s) | $(calc "$(m celebration.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m celebration.cpu_pct_stat)" 2) %), $(calc "$(m celebration.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m celebration.cpu_pct) < 1") |"
-  echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
+  resource_rows "$mem_game" "$mem_floor" "$mem_match"
   timing "Approach timer (Timer2) period, ticks without the boy's hop" timer2_period_ms 200 5
   timing "Grapple timer (Timer1) period, ticks without the boy's hop" timer1_period_ms 200 5
   timing "Tick period in driven bouts (a tick with both hops runs past the next)" driven_tick_period_ms 200 5 info
@@ -238,13 +245,7 @@ floor_size=$(cat "$win_out/floor-size.txt")
   echo "| Start-up of the floor (one shaped WS_POPUP window, median of $runs) | $(calc "$wsu_floor" 1) ms ($(calc "$wcpu_floor" 1) ms on a CPU) | | |"
   echo "| Start-up of the floor with four such windows and a Japanese label (reference) | $(calc "$wsu_floor4" 1) ms ($(calc "$wcpu_floor4" 1) ms on a CPU) | | |"
   echo "| Start-up ratio game / floor | $wsu_ratio | ≤ 1.5 | $(ok "$wsu_ratio <= 1.5") |"
-  echo "| Peak resident memory after start-up (VmHWM) | $(mib "$wmem_game") MiB (floor $(mib "$wmem_floor") MiB, +$(mib "$wmem_game - $wmem_floor")) | ≤ floor + 10 MiB | $(ok "$wmem_game - $wmem_floor <= 10240") |"
-  echo "| Peak resident memory after a whole game with the celebration | $(mib "$wmem_match") MiB (+$(mib "$wmem_match - $wmem_floor") over the floor) | ≤ floor + 10 MiB | $(ok "$wmem_match - $wmem_floor <= 10240") |"
-  echo "| CPU at rest in \"waits\" ($(calc "$(m rest.seconds)" 0) s) | $(calc "$(m rest.cpu_pct)" 4) % of a core (utime+stime $(calc "$(m rest.cpu_pct_stat)" 3) %) | < 0.01 % | $(ok "$(m rest.cpu_pct) < 0.01") |"
-  rest_wakeups=$(calc "$(m rest.wakeups_per_s) * $(m rest.seconds)" 0)
-  echo "| Wake-ups at rest in \"waits\" (context switches of all $(calc "$(m rest.threads)" 0) threads) | $rest_wakeups in $(calc "$(m rest.seconds)" 0) s | none periodic: no timer, no polling | $(ok "$rest_wakeups <= 1") |"
-  echo "| CPU during the celebration ($(calc "$(m celebration.seconds)" 0) s) | $(calc "$(m celebration.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m celebration.cpu_pct_stat)" 2) %), $(calc "$(m celebration.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m celebration.cpu_pct) < 1") |"
-  echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
+  resource_rows "$wmem_game" "$wmem_floor" "$wmem_match"
   timing "Approach timer (Timer2) period, ticks without the boy's hop" timer2_period_ms 200 5
   timing "Grapple timer (Timer1) period, ticks without the boy's hop" timer1_period_ms 200 5
   timing "Hop: 2 px up at t, down at t + 100" hop_ms 100 5
