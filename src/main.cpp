@@ -28,7 +28,10 @@ int ClaimThisDisplay() {
       return 3;
     case plat::x11::StageClaim::NoDisplay: break;
   }
-  std::fputs("dosukoi: no X display found (set DISPLAY to an X server)\n", stderr);
+  if (display.empty())
+    std::fputs("dosukoi: no X display to play on: DISPLAY is not set\n", stderr);
+  else
+    std::fprintf(stderr, "dosukoi: cannot open the X display '%s' (is an X server running there?)\n", display.c_str());
   return 2;
 }
 

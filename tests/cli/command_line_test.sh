@@ -67,8 +67,23 @@ check 2 "" "^dosukoi: Unknown option 'hv'\. $usage\$" -hv
 check 2 "" "^dosukoi: Unknown option 'help-all'\. $usage\$" --help-all
 check 2 "" "^dosukoi: Unexpected argument 'stray'\. $usage\$" stray
 check 2 "" "^dosukoi: Unexpected argument 'stray'\. $usage\$" --help stray
-# Without arguments the game starts, and without a display it says so.
-check 2 "" '^dosukoi: no X display found \(set DISPLAY to an X server\)$'
+# Without arguments the game starts, and without a display it says which
+# display it tried.
+for display in unset :97; do
+  env_args=(-u WAYLAND_DISPLAY -u DISPLAY)
+  want='^dosukoi: no X display to play on: DISPLAY is not set$'
+  if [[ $display != unset ]]; then
+    env_args=(-u WAYLAND_DISPLAY DISPLAY="$display")
+    want="^dosukoi: cannot open the X display '$display' \\(is an X server running there\\?\\)\$"
+  fi
+  env "${env_args[@]}" "$exe" >"$tmp/out" 2>"$tmp/err"
+  got=$?
+  ((got == 2)) || fail "dosukoi without arguments (DISPLAY $display): exit status $got, expected 2"
+  [[ -z $(<"$tmp/out") ]] || fail "dosukoi without arguments (DISPLAY $display): unexpected stdout"
+  [[ $(<"$tmp/err") =~ $want && $(wc -l <"$tmp/err") -eq 1 ]] ||
+    fail "dosukoi without arguments (DISPLAY $display): stderr does not match /$want/:"$'\n'"$(<"$tmp/err")"
+  cases=$((cases + 1))
+done
 
 if ((failures)); then
   echo "$failures failure(s)" >&2

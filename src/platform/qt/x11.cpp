@@ -192,7 +192,10 @@ void SetInputFocus(std::uintptr_t window) {
 
 StageClaim ClaimStage(std::string& displayName) {
   Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return StageClaim::NoDisplay;
+  if (d == nullptr) {
+    displayName = XDisplayName(nullptr);
+    return StageClaim::NoDisplay;
+  }
   displayName = DisplayString(d);
   const std::string name = "_DOSUKOI_STAGE_S" + std::to_string(DefaultScreen(d));
   const Atom selection = Intern(d, name.c_str());

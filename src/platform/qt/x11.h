@@ -33,7 +33,8 @@ void SetInputFocus(std::uintptr_t window);
 // Makes this process the stage of its display and screen by owning the
 // selection _DOSUKOI_STAGE_S<screen> on a connection of its own, kept open
 // until the program ends, when the server releases the selection. Callable
-// before QApplication. displayName receives the display's name.
+// before QApplication. displayName receives the display's name, or the one
+// that could not be opened (empty when DISPLAY is not set).
 enum class StageClaim { Mine, Taken, NoDisplay };
 StageClaim ClaimStage(std::string& displayName);
 // Sends every request made so far to the server, without waiting for it.
