@@ -71,6 +71,29 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [[ -x $root/usr/games/$exec_name ]] || fail "Exec=$exec_name is not the packaged program"
 [[ $(sed -n 's/^Icon=//p' "$desktop") == "$id" ]] || fail "Icon= is not $id"
 zcat "$root/usr/share/man/man6/dosukoi.6.gz" | grep -q '^\.TH DOSUKOI 6 ' || fail "the manual page is not in section 6"
+# A menu and a software centre show the same name: the entry's untranslated
+# name and comment are the metainfo's, and so are their Japanese ones.
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+entry_key() { sed -n "s/^$1=//p" "$desktop"; }
+meta_text() { sed -n "s|^ *<$1$2>\\(.*\\)</$1>\$|\\1|p" "$metainfo"; }
+for pair in "Name name" "Comment summary"; do
+  read -r key element <<<"$pair"
+  [[ -n $(entry_key "$key") && $(entry_key "$key") == "$(meta_text "$element" "")" ]] ||
+    fail "$key= '$(entry_key "$key")' is not the metainfo's $element '$(meta_text "$element" "")'"
+  [[ -n $(entry_key "$key\\[ja\\]") && $(entry_key "$key\\[ja\\]") == "$(meta_text "$element" ' xml:lang="ja"')" ]] ||
+    fail "$key[ja]= is not the metainfo's Japanese $element"
+done
+# The manual page reads in any locale: formatted for ASCII the menu items
+# keep their readings and no empty brackets stand where Japanese would.
+man_ascii=$(zcat "$root/usr/share/man/man6/dosukoi.6.gz" | groff -man -Tascii -ww 2>&1 | col -b)
+man_utf8=$(zcat "$root/usr/share/man/man6/dosukoi.6.gz" | groff -man -Tutf8 -ww 2>&1 | col -b)
+for reading in "Ima no seiseki" "Baajon jouhou" "Shuuryou"; do
+  grep -qF "$reading" <<<"$man_ascii" || fail "the ASCII manual page lacks the reading $reading"
+done
+! grep -qE '\( *\)|warning' <<<"$man_ascii" || fail "the ASCII manual page has empty brackets or groff warnings"
+for name in 今の成績 バージョン情報 終了; do
+  grep -qF "($name)" <<<"$man_utf8" || fail "the UTF-8 manual page lacks $name"
+done
 cmp -s <(sed -n '/^ Permission/,$p' "$root/usr/share/doc/dosukoi/copyright" | sed 's/^ \.\?//') \
   <(sed -n '/^Permission/,$p' "$src/LICENSE") || fail "the copyright file does not carry LICENSE"
 
