@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds Release (build/release) and writes the downloads into build/package:
+# Builds Release (build/release) with Debian's hardening flags
+# (dpkg-buildflags) and writes the downloads into build/package, the same
+# bytes for the same commit (SOURCE_DATE_EPOCH, the last commit's time, unless
+# set):
 #
 #   dosukoi_<version>_<arch>.deb    the Debian package (CPack, from cmake --install)
 #   dosukoi-<version>-win64.zip     the Windows download, copied from the
@@ -11,7 +14,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The same commit gives the same package: every time stamp in it is the last
+# commit's.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]] && git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
+  export SOURCE_DATE_EPOCH
+fi
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOSUKOI_DPKG_BUILDFLAGS=ON >/dev/null
 # What the package installs; the tests are not needed for it.
 ninja -C build/release -j "$(nproc)" dosukoi compressed_docs >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)

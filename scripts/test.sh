@@ -33,7 +33,7 @@ run_tests() {
 
 scripts/build-windows.sh
 run_tests build/windows
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDOSUKOI_WIN_EXE="$root/build/windows/src/platform/win32/dosukoi.exe"
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDOSUKOI_DPKG_BUILDFLAGS=ON -DDOSUKOI_WIN_EXE="$root/build/windows/src/platform/win32/dosukoi.exe"
 run_tests build/release
 configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DDOSUKOI_BENCH=OFF
 run_tests build/debug

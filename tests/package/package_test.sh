@@ -4,14 +4,17 @@
 # metadata as installed, and the program run from a throwaway root made by
 # dpkg -x: its command line, and the stage on a private X desktop.
 #
-#   tests/package/package_test.sh <build dir> <app id> <version>
+#   tests/package/package_test.sh <build dir> <app id> <version> <hardened: 0|1>
+#
+# With hardened 1 (a build with Debian's flags) lintian may show no hardening
+# tag either. Two packagings of the same tree must be the same bytes.
 set -euo pipefail
 
-if (($# != 3)); then
-  echo "usage: $0 <build dir> <app id> <version>" >&2
+if (($# != 4)); then
+  echo "usage: $0 <build dir> <app id> <version> <hardened: 0|1>" >&2
   exit 2
 fi
-build=$(realpath "$1") id=$2 version=$3
+build=$(realpath "$1") id=$2 version=$3 hardened=$4
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$build/package-test
 rm -rf "$work"
@@ -21,6 +24,9 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
+
+# Time stamps from the last commit, as scripts/package.sh sets them.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 1797768000)}
 
 echo "--- cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || {
@@ -34,6 +40,16 @@ echo "--- lintian"
 # Errors and warnings fail; the informational tags are shown too.
 lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors or warnings"
 grep -v 'running with root privileges' "$work/lintian.log" || true
+if ((hardened)) && grep -q 'hardening-' "$work/lintian.log"; then
+  fail "lintian reports hardening tags on a build with Debian's flags"
+fi
+
+echo "--- the same bytes again"
+cpack --config "$build/CPackConfig.cmake" -B "$work/again" >"$work/cpack-again.log" 2>&1 || {
+  cat "$work/cpack-again.log" >&2
+  exit 1
+}
+cmp "$deb" "$work/again/$(basename "$deb")" || fail "a second packaging of the same tree gives other bytes"
 
 echo "--- contents"
 dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/contents"
