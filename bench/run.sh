@@ -114,9 +114,9 @@ fi
 
 # --- build and run ----------------------------------------------------------
 if [[ ${table_only:-0} != 1 ]]; then
-  scripts/setup.sh
+  scripts/setup.sh tests windows
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  ninja -C "$build" -j "$(nproc)" dosukoi bench_floor bench_probe confetti_bench pose_bench >/dev/null
+  ninja -C "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" dosukoi bench_floor bench_probe confetti_bench pose_bench >/dev/null
   windows=()
   if [[ ${no_windows:-0} == 1 ]]; then
     windows=(--no-windows)

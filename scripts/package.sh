@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds Release (build/release) with Debian's hardening flags
-# (dpkg-buildflags) and writes the downloads into build/package, the same
-# bytes for the same commit (SOURCE_DATE_EPOCH, the last commit's time, unless
-# set):
+# Builds the release preset (build/release, Debian's hardening flags from
+# dpkg-buildflags; CMAKE_BUILD_PARALLEL_LEVEL jobs, default the cores) and
+# writes the downloads into build/package, the same bytes for the same commit
+# (SOURCE_DATE_EPOCH, the last commit's time, unless set):
 #
 #   dosukoi_<version>_<arch>.deb    the Debian package (CPack, from cmake --install)
 #   dosukoi-<version>-win64.zip     the Windows download, copied from the
@@ -13,16 +13,16 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh
+scripts/setup.sh build package
 # The same commit gives the same package: every time stamp in it is the last
 # commit's.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]] && git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
 fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOSUKOI_DPKG_BUILDFLAGS=ON >/dev/null
+cmake --preset release >/dev/null
 # What the package installs; the tests are not needed for it.
-ninja -C build/release -j "$(nproc)" dosukoi compressed_docs >/dev/null
+cmake --build --preset release --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target dosukoi compressed_docs >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
 out=$root/build/package
 mkdir -p "$out"

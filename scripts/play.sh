@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game (Release, build/release) and starts it on the current display.
+# Builds the game (the release preset, build/release; CMAKE_BUILD_PARALLEL_LEVEL
+# jobs, default the cores) and starts it on the current display.
 #
 #   scripts/play.sh                      play on $DISPLAY
 #   scripts/play.sh --virtual [FILE]     start it on a private virtual desktop,
@@ -29,9 +30,11 @@ if ((!virtual)) && ! { [[ -n ${DISPLAY:-} ]] && xprop -root >/dev/null 2>&1; }; 
   exit 1
 fi
 
-scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C build/release -j "$(nproc)" dosukoi >/dev/null
+groups=(build)
+((!virtual)) || groups+=(desktop)
+scripts/setup.sh "${groups[@]}"
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target dosukoi >/dev/null
 game=$root/build/release/dosukoi
 
 if ((!virtual)); then

@@ -1,28 +1,74 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the game need on Debian 12.
-# Safe to run again: when every package is present it returns at once.
+# Installs what a command needs on Debian 12, by group:
+#
+#   scripts/setup.sh [GROUP...]     (no group: build)
+#
+#   build     compiler, CMake, Ninja, Qt 6 and Xlib, the fonts the game shows
+#   desktop   a private virtual desktop (Xvfb, openbox, a tint2 panel) and the
+#             X tools that look at it: scripts/play.sh --virtual, the tests
+#   package   the Debian package and its checks: scripts/package.sh
+#   tests     everything the test command runs: GoogleTest, Google Benchmark,
+#             XTest, the other desktops and compositors (with desktop and
+#             package)
+#   windows   the MinGW-w64 cross compiler and Wine, for the Windows program
+#             and its tests
+#
+# Each script asks only for its groups, so playing or packaging pulls no
+# Wine, compositors or cross compiler onto the machine. Safe to run again:
+# when every package is present it returns at once.
 set -euo pipefail
 
-PACKAGES=(
+BUILD=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
-  i3-wm weston xwayland libxtst-dev
   fonts-ipafont-mincho fonts-liberation fontconfig
-  # the icon files (tools/png.cpp) and the Debian package with its checks
+)
+DESKTOP=(
+  xvfb openbox tint2 x11-utils x11-xserver-utils imagemagick
+)
+PACKAGE=(
+  dpkg-dev file lintian desktop-file-utils appstream zip groff-base
+)
+TESTS=(
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xdotool libxtst-dev i3-wm weston xwayland
+  # the icon files (tools/png.cpp)
   zlib1g-dev
-  dpkg-dev file lintian desktop-file-utils appstream zip
-  # the Windows program: cross compiler, and Wine with what it needs of X
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine
+)
+WINDOWS=(
+  # cross compiler, GoogleTest's sources and zlib for the Windows test program
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
+  # Wine with what it needs of X, and its own fonts
+  wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
 )
 
+groups=("$@")
+((${#groups[@]})) || groups=(build)
+packages=()
+for group in "${groups[@]}"; do
+  case $group in
+    build) packages+=("${BUILD[@]}") ;;
+    desktop) packages+=("${DESKTOP[@]}") ;;
+    package) packages+=("${PACKAGE[@]}") ;;
+    tests) packages+=("${BUILD[@]}" "${DESKTOP[@]}" "${PACKAGE[@]}" "${TESTS[@]}") ;;
+    windows) packages+=("${WINDOWS[@]}") ;;
+    *)
+      echo "setup: unknown group '$group' (build, desktop, package, tests, windows)" >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
-for pkg in "${PACKAGES[@]}"; do
+for pkg in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == installed ]] || missing+=("$pkg")
 done
+# Each package once, in the order first asked for.
+if ((${#missing[@]})); then
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+fi
 
 if ((${#missing[@]} == 0)); then
   exit 0

@@ -36,7 +36,7 @@ unset WINELOADERNOEXEC
 
 for tool in wine wineserver; do
   if ! command -v "$tool" >/dev/null; then
-    echo "wine-env: $tool not found; scripts/setup.sh installs Wine" >&2
+    echo "wine-env: $tool not found; scripts/setup.sh windows installs Wine" >&2
     exit 1
   fi
 done

@@ -74,7 +74,7 @@ case $wm in
 esac
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "with_desktop: $tool is missing; run scripts/setup.sh" >&2
+    echo "with_desktop: $tool is missing; run scripts/setup.sh tests" >&2
     exit 1
   fi
 done
