@@ -106,19 +106,19 @@ void StartBout(Game& g) {
 
   plat::Form& boy = *g.frmPlayer;
   g.SetPose(sprites::kBoyReady, boy);
-  g.nGroundTop = plat::RoundEven(B - boy.Height() - 5 * g.TPPY());
-  boy.Move(middle - boy.Width() + 60, g.nGroundTop);
+  g.nGroundTop = GroundTopFor(g, B, boy.Height());
+  boy.Move(BoyStartLeft(middle, boy.Width()), g.nGroundTop);
   g.boyStand = BoyStand::InBout;
   boy.Hide();
 
   plat::Form& bear = *g.frmCom;
   g.SetPose(sprites::kBearReady, bear);
-  bear.Move(middle - 60, g.nGroundTop);
+  bear.Move(BearStartLeft(middle), g.nGroundTop);
   bear.Hide();
 
   plat::Form& faceOff = *g.FrmDisp;
   g.SetPose(sprites::kFaceOff, faceOff);
-  faceOff.Move(CentredLeft(g, faceOff.Width()), g.nGroundTop);
+  PlaceCentredOnGround(g, faceOff);
   faceOff.Show();
 
   g.FrmMbox.Label1->SetCaption(BoutLabel(played));
@@ -161,7 +161,7 @@ void EndMatch(Game& g) {
     g.SetPose(sprites::kBoyRiding, boy);
     // The taller pose stands on the same ground; nGroundTop stays. B is read
     // after the pump, which may have brought a new work area.
-    boy.Move(CentredLeft(g, boy.Width()), GetWorkBottom(g) - boy.Height() - 5 * g.TPPY());
+    PlaceRidingBoy(g, GetWorkBottom(g));
     g.boyStand = BoyStand::Riding;
     g.p.DoEvents();
     boy.Activate();
@@ -176,7 +176,7 @@ void EndMatch(Game& g) {
 
   g.frmCom->Hide();
   g.SetPose(sprites::kBoyFront, boy);
-  boy.Move(CentredLeft(g, boy.Width()), g.nGroundTop);
+  PlaceCentredOnGround(g, boy);
   g.boyStand = BoyStand::Centred;
   g.p.DoEvents();
   g.FrmMbox.Label1->SetCaption(g.frmMenu.mSyouhai);

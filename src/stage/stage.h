@@ -5,18 +5,11 @@
 #include <string>
 
 #include "stage/game.h"
+#include "stage/placement.h"
 
 namespace stage {
 
-// --- start-up and layout (startup.cpp) ---
-// The bottom of the primary screen's work area, in twips.
-std::int32_t GetWorkBottom(Game& g);
-// SW: the primary screen's width in twips.
-double ScreenWidth(Game& g);
-// The primary screen's left edge in twips (0 when it stands at the origin).
-double ScreenLeft(Game& g);
-// The left edge that centres a window of the given width on the screen.
-double CentredLeft(Game& g, double width);
+// --- start-up (startup.cpp) ---
 // The program icon: 32 × 32, 16 colours, the boy from the front.
 plat::PicturePtr ProgramIcon(Game& g);
 // Creates every form of the roster (hidden) and wires its events.
@@ -30,16 +23,6 @@ void ShowPopupMenu(Game& g);
 void FrmBase_MouseDown(Game& g, int button);
 
 // --- following the work area (layout.cpp) ---
-// The centre line the wrestlers are placed against: screen left + Halve(SW).
-double StageMiddle(Game& g);
-// nGroundTop for the current work area: B − the boy's height in his front
-// pose − 5·TPPY, rounded.
-std::int32_t GroundTop(Game& g);
-// The celebration's confetti area for the current work area, twips.
-struct ConfettiArea {
-  double X, Y, w, h;
-};
-ConfettiArea CelebrationArea(Game& g);
 // The handler of Platform::ScreenChanged: moves the whole stage to where
 // its placement steps put it on the new work area.
 void FollowWorkArea(Game& g);

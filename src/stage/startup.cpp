@@ -1,5 +1,5 @@
-// Start-up and layout: the window roster, the work-area bottom on which all
-// vertical placement rests, the popup menu and the ring's right-click.
+// Start-up: the window roster, the stage laid out on the work area, the
+// popup menu and the ring's right-click.
 #include <string>
 
 #include "assets/assets.h"
@@ -28,23 +28,6 @@ plat::PicturePtr ProgramIcon(Game& g) {
   auto bitmap = plat::DecodeBmp(bytes.data(), bytes.size());
   return bitmap ? g.p.LoadPicture(*bitmap) : nullptr;
 }
-
-std::int32_t GetWorkBottom(Game& g) {
-  const plat::ScreenInfo s = g.p.Screen();
-  return plat::RoundEven(double(s.workAreaPx.bottom) * s.twipsPerPixelY);
-}
-
-double ScreenWidth(Game& g) {
-  const plat::ScreenInfo s = g.p.Screen();
-  return double(s.screenPx.right - s.screenPx.left) * s.twipsPerPixelX;
-}
-
-double ScreenLeft(Game& g) {
-  const plat::ScreenInfo s = g.p.Screen();
-  return double(s.screenPx.left) * s.twipsPerPixelX;
-}
-
-double CentredLeft(Game& g, double width) { return ScreenLeft(g) + plat::Halve(ScreenWidth(g) - width); }
 
 std::string TallyText(std::int32_t wins, std::int32_t losses) {
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + string.
@@ -107,33 +90,33 @@ void FrmBase_Load(Game& g) {
 
   plat::Form& ring = *g.FrmBase.form;
   g.SetPose(sprites::kRing, ring);
-  ring.Move(CentredLeft(g, ring.Width()), B - ring.Height() + tppy);
+  PlaceRing(g, B);
   ring.Show();
 
   plat::Form& pow = *g.frmPow.form;
   g.SetPose(sprites::kGauge, pow);
-  pow.Move(CentredLeft(g, pow.Width()), B - pow.Height() - 40 * tppy);
+  PlaceGauge(g, B);
   g.frmPow.Picture1->SetWidth(tppy);
   pow.Show();
 
   plat::Form& mbox = *g.FrmMbox.form;
-  mbox.Move(CentredLeft(g, mbox.Width()), B - mbox.Height() - 48 * tppy);
+  PlaceMessageBox(g, B);
 
   plat::Form& boy = *g.frmPlayer;
   g.SetPose(sprites::kBoyFront, boy);
-  g.nGroundTop = plat::RoundEven(B - boy.Height() - 5 * tppy);
-  boy.Move(CentredLeft(g, boy.Width()), g.nGroundTop);
+  g.nGroundTop = GroundTopFor(g, B, boy.Height());
+  PlaceCentredOnGround(g, boy);
   g.boyStand = BoyStand::Centred;
   boy.Show();
 
   plat::Form& bear = *g.frmCom;
   g.SetPose(sprites::kBearReady, bear);
   g.stageMiddle = StageMiddle(g);
-  bear.Move(g.stageMiddle - 60, g.nGroundTop);
+  bear.Move(BearStartLeft(g.stageMiddle), g.nGroundTop);
 
   plat::Form& faceOff = *g.FrmDisp;
   g.SetPose(sprites::kFaceOff, faceOff);
-  faceOff.Move(CentredLeft(g, faceOff.Width()), g.nGroundTop);
+  PlaceCentredOnGround(g, faceOff);
 
   g.nWins = 0;
   g.nLosses = 0;
