@@ -1,16 +1,21 @@
 // The outside world as the game sees it: the Windows services it was written
-// against (regions, cursor, work area, sleep) and a small forms toolkit
-// (borderless windows, labels, a picture box, timers, a popup menu, message
-// and dialog boxes, the message pump, an immediate end).
+// against (regions, the cursor, the screen and its work area, Sleep, the
+// random generator) and a small forms toolkit (borderless windows with
+// labels, a picture box, images, lines and buttons; timers; a popup menu;
+// an OK-only message box and a modal dialog; the message pump and a bounded
+// wait for it; an immediate end with an exit status). One event comes the
+// other way: ScreenChanged, when the screen or its work area changes.
 //
 // Everything here is in twips where the game thinks in twips (window
 // positions and sizes) and in pixels where the game thinks in pixels
 // (regions, cursor, work area). Implementations turn twips into pixels with
 // TwipsPerPixelX/Y and round to the nearest pixel.
 //
-// Implementations: platform/qt (the real desktop through Qt) and
-// platform/sim (a simulated desktop with a virtual clock, for tests). Both
-// derive from PlatformBase (platform_base.h), which holds the region table.
+// Implementations: platform/qt (Linux desktops, X11 and XWayland, through
+// Qt), platform/win32 (Windows, on the Win32 API) and platform/sim (a
+// simulated desktop with a virtual clock, for tests). qt and sim derive from
+// PlatformBase (platform_base.h), which holds the region table; win32 keeps
+// its regions as GDI handles, under the same ownership rule and counts.
 #pragma once
 
 #include <cstdint>
