@@ -34,7 +34,7 @@ done
 build=${build:-$root/build/release}
 out=$build/bench-results
 win_build=$root/build/windows
-win_game=$win_build/src/platform/win32/dosukoi.exe
+win_game=$win_build/dosukoi.exe
 win_floor=$win_build/bench/bench_floor_win32.exe
 win_out=$out/windows
 

@@ -22,5 +22,5 @@ add_custom_command(
   VERBATIM
   DEPENDS ${ASSET_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFiles.cmake
   COMMENT "Embedding pose pictures and icon")
-add_library(assets STATIC ${ASSET_CPP} src/assets/assets.cpp)
-target_include_directories(assets PUBLIC src)
+add_library(assets STATIC ${ASSET_CPP} src/game/assets/assets.cpp)
+target_include_directories(assets PUBLIC src/game)

@@ -32,7 +32,7 @@ run_tests() {
 
 scripts/build-windows.sh
 run_tests windows
-configure_and_build release -DDOSUKOI_WIN_EXE="$root/build/windows/src/platform/win32/dosukoi.exe"
+configure_and_build release -DDOSUKOI_WIN_EXE="$root/build/windows/dosukoi.exe"
 run_tests release
 configure_and_build debug
 run_tests debug

@@ -2,8 +2,8 @@
 // against (regions, the cursor, the screen and its work area, Sleep, the
 // random generator) and a small forms toolkit (borderless windows with
 // labels, a picture box, images, lines and buttons; timers; a popup menu;
-// an OK-only message box and a modal dialog; the message pump and a bounded
-// wait for it; an immediate end with an exit status). One event comes the
+// an OK-only message box and a modal dialog; the message pump, a bounded
+// wait for it and the top-level loop; an immediate end with an exit status). One event comes the
 // other way: ScreenChanged, when the screen or its work area changes.
 //
 // Everything here is in twips where the game thinks in twips (window
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -262,9 +263,13 @@ class Platform {
   // A modal message box with an OK button only and no icon; returns when
   // the user has closed it.
   virtual void MsgBox(const std::string& text, const std::string& title) = 0;
-  // Ends the program at once with the given exit status (0 for a chosen
-  // exit, 1 after a failure): no further event, loop or clean-up runs.
+  // Ends the program at once with the given exit status (kExitOk for a
+  // chosen exit, kExitFailed after a failure): no further event, loop or
+  // clean-up runs.
   [[noreturn]] virtual void End(int exitStatus) = 0;
+  // The top-level message loop: delivers events until End, or until the
+  // window system goes away; returns the status to exit with then.
+  virtual int Run() = 0;
 
   // Runs from the message loop when the primary screen's geometry or work
   // area has changed (a panel came, went, moved or resized; the resolution

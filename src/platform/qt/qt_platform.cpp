@@ -176,6 +176,8 @@ void QtPlatform::MsgBox(const std::string& text, const std::string& title) {
   box.exec();
 }
 
+int QtPlatform::Run() { return QApplication::exec(); }
+
 void QtPlatform::End(int exitStatus) {
   x11::Flush();
   std::_Exit(exitStatus);

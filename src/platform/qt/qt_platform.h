@@ -55,6 +55,7 @@ class QtPlatform : public PlatformBase {
   void PopupMenu(const std::vector<MenuItem>& items) override;
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
+  int Run() override;
 
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "platform/sim/sim_impl.h"
 
@@ -331,6 +332,12 @@ void SimPlatform::PopupMenu(const std::vector<plat::MenuItem>& items) {
 
 void SimPlatform::MsgBox(const std::string& text, const std::string& title) {
   messageBoxes_.push_back(MessageBoxShown{now_, text, title});
+}
+
+int SimPlatform::Run() {
+  while (!ended_ && impl_->RunNext(std::numeric_limits<std::int64_t>::max(), true)) {
+  }
+  return plat::kExitOk;
 }
 
 void SimPlatform::End(int exitStatus) {

@@ -198,6 +198,9 @@ class SimPlatform : public plat::PlatformBase {
   void PopupMenu(const std::vector<plat::MenuItem>& items) override;
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
+  // Delivers every scheduled event in time order until none is left (a
+  // running timer keeps it going until End or the time limit).
+  int Run() override;
 
  protected:
   void AdvanceTo(std::int64_t t);

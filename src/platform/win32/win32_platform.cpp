@@ -286,9 +286,11 @@ void Win32Platform::WaitEvents(int ms) {
   DoEvents();
 }
 
-void Win32Platform::Run() {
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+int Win32Platform::Run() {
+  MSG msg{};
+  BOOL got;
+  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) Dispatch(msg);
+  return got == 0 ? int(msg.wParam) : kExitFailed;
 }
 
 void Win32Platform::Randomize() {

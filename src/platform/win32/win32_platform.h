@@ -61,8 +61,8 @@ class Win32Platform final : public Platform {
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
 
-  // The top-level message loop; returns only if the queue is told to quit.
-  void Run();
+  // Returns only if the queue is told to quit, with the quit code.
+  int Run() override;
 
   // Every live handle, whoever owns it.
   int LiveRegionCount() const { return int(regions_.size()); }

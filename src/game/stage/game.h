@@ -13,10 +13,9 @@
 #include "platform/platform.h"
 #include "sprites/pose.h"
 #include "sprites/poses.h"
+#include "stage/identity.h"
 
 namespace stage {
-
-inline constexpr char kAppTitle[] = "どすこい栗之助";
 
 // The message box FrmMbox with its two labels.
 struct MboxForm {

@@ -7,7 +7,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "stage/game.h"
+#include "platform/exit_status.h"
+#include "stage/identity.h"
 
 namespace cli {
 
@@ -20,7 +21,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
   args[0] = name;
   QCoreApplication app(argc, args.data());
   QCoreApplication::setApplicationName(QStringLiteral("dosukoi"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(DOSUKOI_VERSION));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(stage::kAppVersion));
 
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -40,15 +41,15 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
     const QString why =
         understood ? QStringLiteral("Unexpected argument '%1'.").arg(extra.first()) : parser.errorText();
     std::fprintf(stderr, "dosukoi: %s Usage: dosukoi [--help | --version]\n", why.toUtf8().constData());
-    return 2;
+    return plat::kExitUsage;
   }
   if (parser.isSet(help)) {
     std::fputs(parser.helpText().toUtf8().constData(), stdout);
-    return 0;
+    return plat::kExitOk;
   }
   if (parser.isSet(version)) {
-    std::printf("dosukoi %s\n", DOSUKOI_VERSION);
-    return 0;
+    std::printf("dosukoi %s\n", stage::kAppVersion);
+    return plat::kExitOk;
   }
   return std::nullopt;  // only "--": nothing asked
 }

@@ -1,4 +1,4 @@
-// The program: the Qt platform under the game.
+// The Linux program: the Qt platform under the game.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,29 +10,31 @@
 #include "assets/assets.h"
 #include "command_line.h"
 #include "platform/bmp.h"
+#include "platform/exit_status.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
-#include "stage/game.h"
-#include "stage/stage.h"
+#include "run_game.h"
+#include "stage/identity.h"
 
 namespace {
 
 // One stage per display: a second start shows nothing, leaves the first
-// alone and ends with status 3. Returns 0 when this start has the display.
+// alone and ends with kExitAlreadyRunning. Returns kExitOk when this start
+// has the display.
 int ClaimThisDisplay() {
   std::string display;
   switch (plat::x11::ClaimStage(display)) {
-    case plat::x11::StageClaim::Mine: return 0;
+    case plat::x11::StageClaim::Mine: return plat::kExitOk;
     case plat::x11::StageClaim::Taken:
       std::fprintf(stderr, "dosukoi: a stage is already running on display %s\n", display.c_str());
-      return 3;
+      return plat::kExitAlreadyRunning;
     case plat::x11::StageClaim::NoDisplay: break;
   }
   if (display.empty())
     std::fputs("dosukoi: no X display to play on: DISPLAY is not set\n", stderr);
   else
     std::fprintf(stderr, "dosukoi: cannot open the X display '%s' (is an X server running there?)\n", display.c_str());
-  return 2;
+  return plat::kExitUsage;
 }
 
 }  // namespace
@@ -42,18 +44,15 @@ int main(int argc, char** argv) {
   // Qt would abort without a display; the claim says why instead. Wayland
   // sessions run the program through XWayland, so an X display is all it
   // needs.
-  if (const int status = ClaimThisDisplay(); status != 0) return status;
+  if (const int status = ClaimThisDisplay(); status != plat::kExitOk) return status;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-  QApplication app(argc, argv);
+  QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(stage::kAppTitle));
   const auto icon = assets::IconBmp();
   if (auto bitmap = plat::DecodeBmp(icon.data(), icon.size()))
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(plat::qt::ToImage(*bitmap))));
 
   plat::qt::QtPlatform platform;
-  stage::Game g(platform);
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
-  return app.exec();
+  return app::RunGame(platform);
 }

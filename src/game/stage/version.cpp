@@ -37,8 +37,8 @@ void mver_Click(Game& g) {
     plat::Font font;
   };
   const Text texts[] = {
-      {"Label3", "どすこい栗之助", 840, 120, 2175, 285, {"ＭＳ Ｐ明朝", 11.25, true}},
-      {"Label2(1)", "Version 1.0.0", 1320, 525, 1515, 285, {"Times New Roman", 9.75, true}},
+      {"Label3", kAppTitle, 840, 120, 2175, 285, {"ＭＳ Ｐ明朝", 11.25, true}},
+      {"Label2(1)", kVersionCaption, 1320, 525, 1515, 285, {"Times New Roman", 9.75, true}},
       {"Label1", "マウス左右で押し、上下で投げ！", 780, 930, 2775, 225, {"ＭＳ Ｐ明朝", 9, false}},
   };
   for (const Text& t : texts)
@@ -87,7 +87,7 @@ void mend_Click(Game& g) {
     if (g.frmPlayer) g.frmPlayer->Unload();
   });
   attempt([&] { g.frmMenu.loaded = false; });
-  g.p.End(0);
+  g.p.End(plat::kExitOk);
 }
 
 }  // namespace stage

@@ -1,12 +1,13 @@
-// The program on Windows: the Win32 platform under the game, one instance
-// per session.
+// The Windows program: the Win32 platform under the game, one instance per
+// session.
 #include <string>
 
-#include "stage/game.h"
-#include "stage/stage.h"
-// After the game's headers: windows.h's macros must not meet their names.
+#include "run_game.h"
+// After the platform's own headers: windows.h's macros must not meet their
+// names.
 #include "platform/win32/win.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_session.h"
 
 namespace {
 
@@ -22,17 +23,10 @@ void Complain(const char* text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  // Held until the process ends; a second start in the same session finds it.
-  CreateMutexW(nullptr, TRUE, L"Local\\dosukoi-kurinosuke");
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+  if (!plat::win32::ClaimSession()) {
     Complain("dosukoi: already running in this session\n");
-    return 3;  // as on X11: 1 is a failed start, 2 no display or bad usage
+    return plat::kExitAlreadyRunning;
   }
-
   plat::win32::Win32Platform platform;
-  stage::Game g(platform);
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
-  platform.Run();
-  return 0;
+  return app::RunGame(platform);
 }

@@ -14,7 +14,7 @@ bool ValidPose(int pose) { return pose >= 0 && pose < kPoseCount; }
 // Reports the failure; the program ends when the box is closed.
 void Fail(const PoseContext& c, const char* text) {
   c.p.MsgBox(text, c.appTitle);
-  c.p.End(1);
+  c.p.End(plat::kExitFailed);
 }
 
 }  // namespace
