@@ -304,8 +304,9 @@ class StageOnXfce : public WorkAreaDesktop {
 
 TEST_F(StageOnXfce, TheWholeStageStandsAboveTheDock) {
   const Rect screen = desk.Screen();
-  const auto dock = PanelAtTheBottomOf(screen, "xfce4-panel");
-  ASSERT_TRUE(dock) << "no dock at the bottom";
+  std::optional<Rect> dock;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (dock = PanelAtTheBottomOf(screen, "xfce4-panel")).has_value(); }, 20s))
+      << "no dock at the bottom";
   ASSERT_LT(dock->width, screen.width) << "the dock is a full-width panel";
   ASSERT_NO_FATAL_FAILURE(StartGame());
   const Placement at(screen, dock->y);
