@@ -41,7 +41,7 @@ tools=(Xvfb xprop xsetroot xrandr)
 case $wm in
   monitors) tools+=(openbox tint2) ;;
   herbstluftwm) tools+=(herbstluftwm herbstclient tint2) ;;
-  xfce) tools+=(xfwm4 xfce4-panel xfconf-query dbus-run-session) ;;
+  xfce) tools+=(xfwm4 xfce4-panel xfconf-query dbus-run-session dbus-update-activation-environment) ;;
 esac
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
@@ -166,6 +166,8 @@ RC
     wait_for 20 panel_mapped || fail "the panel did not start:" "$tmp/tint2.log"
     ;;
   xfce)
+    # Services the bus starts (xfconfd) must keep to the private settings.
+    dbus-update-activation-environment DISPLAY XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
     xfwm4 --compositor=off >"$tmp/xfwm4.log" 2>&1 &
     pids+=($!)
     wait_for 20 wm_running || fail "xfwm4 did not start:" "$tmp/xfwm4.log"

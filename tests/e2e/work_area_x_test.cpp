@@ -120,15 +120,15 @@ class WorkAreaDesktop : public ::testing::Test {
                                   << Describe(at.Windows());
   }
 
-  // The viewable windows of a panel program (by WM_CLASS) at least 8
-  // pixels high and not parked off the screen's top left.
-  std::vector<Rect> Panels(const std::string& resourceName) const {
+  // The viewable windows of a panel program (by WM_CLASS) at least
+  // minHeight pixels high and not parked off the screen's top left.
+  std::vector<Rect> Panels(const std::string& resourceName, int minHeight = 8) const {
     std::vector<Rect> out;
     for (WindowId w : desk.AllWindows()) {
       const std::string cls = desk.StringProperty(w, "WM_CLASS");
       if (cls.substr(0, cls.find('\0')) != resourceName || !desk.Viewable(w)) continue;
       const Rect r = desk.Geometry(w);
-      if (r.height >= 8 && r.x >= 0 && r.y >= 0) out.push_back(r);
+      if (r.height >= minHeight && r.x >= 0 && r.y >= 0) out.push_back(r);
     }
     return out;
   }
@@ -314,6 +314,59 @@ TEST_F(StageOnXfce, TheWholeStageStandsAboveTheDock) {
   for (const auto& [role, r] : StageNow(true)) {
     EXPECT_LE(r.bottom(), dock->y + (role == "FrmBase" ? 1 : 0)) << role << " reaches into the dock";
   }
+}
+
+// The dock hides when a window covers it (its "intelligent" hiding): the
+// stage goes down with it and comes back up when the dock does.
+TEST_F(StageOnXfce, TheStageFollowsTheDockAsItHidesAndComesBack) {
+  const Rect screen = desk.Screen();
+  std::optional<Rect> dock;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (dock = PanelAtTheBottomOf(screen, "xfce4-panel")).has_value(); }, 20s));
+  const Rect shown = *dock;
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectStage(Placement(screen, shown.y), "the dock shown");
+
+  const WindowId cover =
+      desk.CreateNormalWindow({shown.x, shown.y - 200, shown.width, 200 + shown.height}, 0x808080, "cover");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !PanelAtTheBottomOf(screen, "xfce4-panel").has_value(); }, 20s))
+      << "the dock did not hide under a window";
+  // What is left of it on the monitor, if anything, still holds the stage.
+  int bottom = screen.bottom();
+  for (const Rect& r : Panels("xfce4-panel", 1)) {
+    if (r.x < shown.right() && r.right() > shown.x && r.y > screen.y + 100 && r.y < bottom) bottom = r.y;
+  }
+  ASSERT_GT(bottom, shown.y) << "the hidden dock still stands as high";
+  ExpectStage(Placement(screen, bottom), "the dock hidden");
+
+  desk.Destroy(cover);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return PanelAtTheBottomOf(screen, "xfce4-panel") == shown; }, 20s))
+      << "the dock did not come back";
+  ExpectStage(Placement(screen, shown.y), "the dock back");
+}
+
+// One full-width panel at the bottom that reserves a strut, the dock gone:
+// the panel configured through xfconf and restarted. Changes the desktop
+// for good, so it comes last.
+TEST_F(StageOnXfce, ZzOneBottomPanelWithAStrut) {
+  const Rect screen = desk.Screen();
+  for (const std::string& command :
+       {std::string("xfconf-query -c xfce4-panel -p /panels -t int -s 1 --force-array"),
+        std::string("xfconf-query -c xfce4-panel -p /panels/panel-1/position -s 'p=10;x=0;y=0'"),
+        std::string("xfce4-panel -r")}) {
+    const auto r = e2e::RunShellForErrors(command);
+    ASSERT_EQ(r.status, 0) << command << ": " << r.errors;
+  }
+  std::optional<Rect> panel;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        panel = PanelAtTheBottomOf(screen, "xfce4-panel");
+        return panel && panel->width == screen.width && Panels("xfce4-panel").size() == 1 &&
+               desk.WorkArea().bottom() == panel->y;
+      },
+      20s))
+      << "no single bottom panel with its strut in the work area";
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectStage(Placement(screen, panel->y), "above the panel");
 }
 
 }  // namespace
