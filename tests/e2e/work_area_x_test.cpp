@@ -330,13 +330,23 @@ TEST_F(StageOnXfce, TheStageFollowsTheDockAsItHidesAndComesBack) {
       desk.CreateNormalWindow({shown.x, shown.y - 200, shown.width, 200 + shown.height}, 0x808080, "cover");
   ASSERT_TRUE(e2e::WaitUntil([&] { return !PanelAtTheBottomOf(screen, "xfce4-panel").has_value(); }, 20s))
       << "the dock did not hide under a window";
-  // What is left of it on the monitor, if anything, still holds the stage.
-  int bottom = screen.bottom();
-  for (const Rect& r : Panels("xfce4-panel", 1)) {
-    if (r.x < shown.right() && r.right() > shown.x && r.y > screen.y + 100 && r.y < bottom) bottom = r.y;
-  }
-  ASSERT_GT(bottom, shown.y) << "the hidden dock still stands as high";
-  ExpectStage(Placement(screen, bottom), "the dock hidden");
+  // It slides down until a few pixels show, or goes; what is left of it on
+  // the monitor still holds the stage.
+  auto hiddenBottom = [&] {
+    int bottom = screen.bottom();
+    for (const Rect& r : Panels("xfce4-panel", 1)) {
+      if (r.x < shown.right() && r.right() > shown.x && r.y > screen.y + 100 && r.y < bottom) bottom = r.y;
+    }
+    return bottom;
+  };
+  int bottom = 0;
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        bottom = hiddenBottom();
+        return bottom >= screen.bottom() - 8 && StageNow(false) == Placement(screen, bottom).Windows();
+      },
+      10s))
+      << "the dock hidden down to row " << bottom << ": the stage stands at " << Describe(StageNow(false));
 
   desk.Destroy(cover);
   ASSERT_TRUE(e2e::WaitUntil([&] { return PanelAtTheBottomOf(screen, "xfce4-panel") == shown; }, 20s))
