@@ -80,11 +80,12 @@ class QtPlatform : public PlatformBase {
   void TakeDesktopEvents();
 
   std::map<HWND, QtForm*> forms_;
+  // Declared before context_, so that its socket notifier goes first.
+  std::unique_ptr<x11::DesktopWatch> desktop_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_;
   bool screenChangePending_ = false;
-  std::unique_ptr<x11::DesktopWatch> desktop_;
   ScreenInfo screen_{};
   bool screenRead_ = false;
   bool hasShape_ = false;
