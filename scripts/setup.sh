@@ -21,6 +21,8 @@ set -euo pipefail
 BUILD=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev
+  # the work area read from the monitors and docks
+  libxrandr-dev libx11-xcb-dev
   fonts-ipafont-mincho fonts-liberation fontconfig
 )
 DESKTOP=(
@@ -34,6 +36,8 @@ TESTS=(
   xdotool libxtst-dev i3-wm weston xwayland
   # the icon files (tools/png.cpp)
   zlib1g-dev
+  # desktops without a work area, and XFCE as Debian installs it
+  herbstluftwm xfwm4 xfce4-panel xfconf dbus
 )
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program

@@ -9,7 +9,8 @@
 # --wm: the window manager. openbox (the default) comes with the panel; i3
 # (a tiling manager, no bar) and none have no panel; weston runs the
 # command on the X display of weston's XWayland (headless backend, no
-# panel, no input device: the command sees DOSUKOI_INPUT=0).
+# panel, no input device: the command sees DOSUKOI_INPUT=0). monitors,
+# herbstluftwm and xfce are started by with_workarea_desktop.sh.
 #
 # --resizable: the screen can change its resolution with RandR (xrandr
 # --output screen --mode 1024x768|1280x800|1920x1080 --dpi 96); it starts at
@@ -49,6 +50,8 @@ if [[ $panel != bottom && $panel != top ]]; then
 fi
 case $wm in
   openbox | i3 | none | weston) ;;
+  # Desktops without a usable work area for the primary monitor.
+  monitors | herbstluftwm | xfce) exec "$(dirname "${BASH_SOURCE[0]}")/with_workarea_desktop.sh" --wm "$wm" "$@" ;;
   *)
     echo "with_desktop: wm must be openbox, i3, none or weston, not '$wm'" >&2
     exit 2

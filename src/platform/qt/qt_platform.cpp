@@ -1,6 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -10,10 +11,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/x11.h"
+#include "platform/qt/x11_desktop.h"
 
 namespace plat::qt {
 namespace {
@@ -21,6 +24,22 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// Device pixels of the X server to Qt's logical pixels.
+RECT Logical(const RECT& r, double ratio) {
+  if (ratio == 1) return r;
+  auto l = [ratio](std::int32_t v) { return std::int32_t(std::lround(v / ratio)); };
+  return {l(r.left), l(r.top), l(r.right), l(r.bottom)};
+}
+
+bool Same(const ScreenInfo& a, const ScreenInfo& b) {
+  return a.screenPx == b.screenPx && a.workAreaPx == b.workAreaPx && a.twipsPerPixelX == b.twipsPerPixelX &&
+         a.twipsPerPixelY == b.twipsPerPixelY;
+}
+
+// The widest piece of the stage (the confetti area, 148 pixels at 96 dpi),
+// with a margin: a dock under this column holds the stage up.
+constexpr int kStageColumnPx = 160;
 
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& item : items) {
@@ -68,6 +87,12 @@ QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()) {
     NoteScreenChange();
   });
   WatchScreen(QGuiApplication::primaryScreen());
+
+  desktop_ = x11::DesktopWatch::Open();
+  if (desktop_) {
+    auto* notifier = new QSocketNotifier(desktop_->Fd(), QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] { TakeDesktopEvents(); });
+  }
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -89,8 +114,34 @@ void QtPlatform::NoteScreenChange() {
   screenChangePending_ = true;
   QTimer::singleShot(0, context_.get(), [this] {
     screenChangePending_ = false;
+    if (!ReadScreen()) return;
     if (auto handler = ScreenChanged) handler();
   });
+}
+
+void QtPlatform::TakeDesktopEvents() {
+  if (desktop_ && desktop_->TakeEvents()) NoteScreenChange();
+}
+
+bool QtPlatform::ReadScreen() {
+  ScreenInfo info{};
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    info.screenPx = ToRect(screen->geometry());
+    info.workAreaPx = ToRect(screen->availableGeometry());
+    info.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
+    info.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    if (desktop_) {
+      const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), kStageColumnPx);
+      info.screenPx = Logical(area.monitor, screen->devicePixelRatio());
+      info.workAreaPx = Logical(area.area, screen->devicePixelRatio());
+      // The reads may have queued events, which wake no socket notifier.
+      QTimer::singleShot(0, context_.get(), [this] { TakeDesktopEvents(); });
+    }
+  }
+  const bool changed = !screenRead_ || !Same(info, screen_);
+  screen_ = info;
+  screenRead_ = true;
+  return changed;
 }
 
 bool QtPlatform::ApplyWindowShape(HWND hwnd, const Region* region, bool) {
@@ -112,14 +163,8 @@ bool QtPlatform::GetCursorPos(POINT* pt) {
 }
 
 ScreenInfo QtPlatform::Screen() {
-  ScreenInfo info{};
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return info;
-  info.screenPx = ToRect(screen->geometry());
-  info.workAreaPx = ToRect(screen->availableGeometry());
-  info.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
-  info.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
-  return info;
+  if (!screenRead_) ReadScreen();
+  return screen_;
 }
 
 void QtPlatform::Sleep(int ms) {

@@ -10,10 +10,12 @@
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
 //   menus        QMenu::popup, no nested loop; the choice runs from the loop
-//   screen       ScreenChanged from the loop after the primary screen's
-//                geometry or available geometry changed (on xcb the latter
-//                follows _NET_WORKAREA), or another screen became primary;
-//                changes that arrive together make one call
+//   screen       the primary RandR monitor and its work area as this
+//                program reads them (x11_desktop.h, work_area.h), kept until
+//                the desktop changes; ScreenChanged from the loop when what
+//                it reads differs after a change of the docks, the root's
+//                work-area properties or the monitors, or after Qt's primary
+//                screen changed; changes that arrive together make one call
 //   end          std::_Exit, no clean-up
 #pragma once
 
@@ -28,6 +30,10 @@
 
 class QObject;
 class QScreen;
+
+namespace plat::x11 {
+class DesktopWatch;
+}
 
 namespace plat::qt {
 
@@ -70,12 +76,19 @@ class QtPlatform : public PlatformBase {
   // Follows the primary screen's geometry signals (none when it is null).
   void WatchScreen(QScreen* screen);
   void NoteScreenChange();
+  // Reads the screen afresh; true when it differs from what was read before.
+  bool ReadScreen();
+  void TakeDesktopEvents();
 
   std::map<HWND, QtForm*> forms_;
+  // Declared before context_, so that its socket notifier goes first.
+  std::unique_ptr<x11::DesktopWatch> desktop_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_;
   bool screenChangePending_ = false;
+  ScreenInfo screen_{};
+  bool screenRead_ = false;
   bool hasShape_ = false;
   bool refuseShapes_ = false;
   std::mt19937_64 rng_;

@@ -1,0 +1,382 @@
+// The stage on desktops whose window manager gives no usable work area for
+// the primary monitor: several monitors (RandR monitors on one Xvfb screen,
+// a tint2 panel on each), herbstluftwm (no _NET_WORKAREA at all) and XFCE as
+// a new user gets it (a bottom dock that reserves no strut). The stage must
+// stand on the panel of the primary monitor, centred on that monitor, and
+// follow when the panel or the primary changes.
+//
+// Each suite runs under with_workarea_desktop.sh with its desktop (through
+// with_desktop.sh --wm monitors|herbstluftwm|xfce) and skips elsewhere.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop.h"
+
+namespace {
+
+using e2e::Rect;
+using e2e::WindowId;
+using namespace std::chrono_literals;
+
+constexpr double kTwipsPerPixel = 15;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// A test name as a file name: parameterized names hold a '/'.
+std::string Sanitized(std::string name) {
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name;
+}
+
+double Round(double v) { return std::nearbyint(v); }
+double Halve(double x) { return std::trunc(Round(x) / 2); }
+int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
+
+// Where start-up puts the stage on a monitor whose work area ends at row
+// workBottom: centred on the monitor, standing on that row.
+struct Placement {
+  Placement(Rect monitor, int workBottom) : m(monitor), SW(monitor.width * kTwipsPerPixel), B(workBottom * 15.0) {}
+  Rect Centred(double w, double h, double top) const { return {m.x + Px(Halve(SW - w)), Px(top), Px(w), Px(h)}; }
+  double Ground() const { return Round(B - 510 - 5 * kTwipsPerPixel); }
+  std::map<std::string, Rect> Windows() const {
+    return {{"FrmBase", Centred(1140, 195, B - 195 + kTwipsPerPixel)},
+            {"frmPow", Centred(390, 90, B - 90 - 40 * kTwipsPerPixel)},
+            {"FrmMbox", Centred(1575, 390, B - 390 - 48 * kTwipsPerPixel)},
+            {"FrmDisp", Centred(690, 510, Ground())},
+            {"frmPlayer", Centred(480, 510, Ground())}};
+  }
+  Rect m;
+  double SW, B;
+};
+
+std::string Describe(const std::map<std::string, Rect>& windows) {
+  std::ostringstream os;
+  for (const auto& [role, r] : windows) os << role << " " << r << "; ";
+  return os.str();
+}
+
+const char* const kRoles[] = {"FrmBase", "frmPow", "FrmMbox", "FrmDisp", "frmPlayer", "frmCom"};
+
+class WorkAreaDesktop : public ::testing::Test {
+ protected:
+  virtual const char* Wm() const = 0;
+  void SetUp() override {
+    if (Env("DOSUKOI_WM") != Wm()) GTEST_SKIP() << "needs with_desktop.sh --wm " << Wm();
+    desk.MouseMove(5, 5);
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
+      desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/work_area_" +
+                   Sanitized(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+    }
+    StopGame();
+  }
+
+  void StartGame() {
+    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
+    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
+    for (const char* role : kRoles) ASSERT_TRUE(desk.WaitForRole(role, 5s)) << role;
+  }
+  void StopGame() {
+    if (!game) return;
+    EXPECT_TRUE(game->Running()) << "the game ended, status " << game->ExitStatus();
+    game->Kill();
+    game.reset();
+    // The next start must not find this one's stage.
+    e2e::WaitUntil([&] { return desk.FindByRole("FrmBase").empty(); }, 5s);
+  }
+  std::map<std::string, Rect> StageNow(bool withBear) const {
+    std::map<std::string, Rect> out;
+    for (const char* role : kRoles) {
+      if (!withBear && std::string(role) == "frmCom") continue;
+      const auto w = desk.FindByRole(role);
+      if (w.size() == 1) out[role] = desk.Geometry(w.front());
+    }
+    return out;
+  }
+  bool WaitForStage(const Placement& at, std::chrono::milliseconds timeout = 10s) const {
+    const auto want = at.Windows();
+    return e2e::WaitUntil([&] { return StageNow(false) == want; }, timeout);
+  }
+  void ExpectStage(const Placement& at, const char* what) {
+    EXPECT_TRUE(WaitForStage(at)) << what << ": the stage stands at " << Describe(StageNow(false)) << "\nnot at "
+                                  << Describe(at.Windows());
+  }
+
+  // The viewable windows of a panel program (by WM_CLASS) at least
+  // minHeight pixels high and not parked off the screen's top left.
+  std::vector<Rect> Panels(const std::string& resourceName, int minHeight = 8) const {
+    std::vector<Rect> out;
+    for (WindowId w : desk.AllWindows()) {
+      const std::string cls = desk.StringProperty(w, "WM_CLASS");
+      if (cls.substr(0, cls.find('\0')) != resourceName || !desk.Viewable(w)) continue;
+      const Rect r = desk.Geometry(w);
+      if (r.height >= minHeight && r.x >= 0 && r.y >= 0) out.push_back(r);
+    }
+    return out;
+  }
+  // The panel lying on the bottom edge of the monitor.
+  std::optional<Rect> PanelAtTheBottomOf(const Rect& monitor, const std::string& resourceName) const {
+    for (const Rect& r : Panels(resourceName)) {
+      if (r.x >= monitor.x && r.right() <= monitor.right() && r.bottom() == monitor.bottom()) return r;
+    }
+    return std::nullopt;
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<e2e::Program> game;
+};
+
+// --- several monitors -----------------------------------------------------
+
+struct MonitorLayout {
+  std::string name;
+  int rootW, rootH;
+  std::vector<Rect> monitors;
+  int primary;
+};
+std::ostream& operator<<(std::ostream& os, const MonitorLayout& l) { return os << l.name; }
+
+const MonitorLayout kEqualPrimaryLeft{"EqualPrimaryLeft", 2560, 800, {{0, 0, 1280, 800}, {1280, 0, 1280, 800}}, 0};
+const MonitorLayout kEqualPrimaryRight{"EqualPrimaryRight", 2560, 800, {{0, 0, 1280, 800}, {1280, 0, 1280, 800}}, 1};
+const MonitorLayout kShortPrimaryBesideTall{
+    "ShortPrimaryBesideTall", 3200, 1080, {{0, 0, 1280, 800}, {1280, 0, 1920, 1080}}, 0};
+const MonitorLayout kTallPrimaryBesideShort{
+    "TallPrimaryBesideShort", 3200, 1080, {{0, 0, 1920, 1080}, {1920, 0, 1280, 800}}, 0};
+
+class StageOnMonitors : public WorkAreaDesktop {
+ protected:
+  const char* Wm() const override { return "monitors"; }
+  void TearDown() override {
+    WorkAreaDesktop::TearDown();
+    panel.reset();
+  }
+
+  // The RandR monitors M0, M1, ... of the layout, the first one on the
+  // screen's output; the primary is written with a '*'.
+  static void SetMonitors(const MonitorLayout& l, int primary) {
+    for (std::size_t i = 0; i < l.monitors.size(); ++i) {
+      e2e::RunShellForErrors("xrandr --delmonitor M" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < l.monitors.size(); ++i) {
+      const Rect& m = l.monitors[i];
+      // Millimetres at 96 dpi.
+      const std::string geometry = std::to_string(m.width) + "/" + std::to_string(m.width * 254 / 960) + "x" +
+                                   std::to_string(m.height) + "/" + std::to_string(m.height * 254 / 960) + "+" +
+                                   std::to_string(m.x) + "+" + std::to_string(m.y);
+      const std::string name = (int(i) == primary ? "*M" : "M") + std::to_string(i);
+      const auto r =
+          e2e::RunShellForErrors("xrandr --setmonitor '" + name + "' " + geometry + " " + (i == 0 ? "screen" : "none"));
+      ASSERT_EQ(r.status, 0) << r.errors;
+    }
+  }
+  void Lay(const MonitorLayout& l) {
+    panel.reset();
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Panels("tint2").empty(); }, 10s)) << "the last panel stays";
+    const std::string mode = std::to_string(l.rootW) + "x" + std::to_string(l.rootH);
+    ASSERT_EQ(e2e::Run({"xrandr", "--output", "screen", "--mode", mode, "--dpi", "96"}), 0) << mode;
+    SetMonitors(l, l.primary);
+    // A panel along the bottom of every monitor.
+    panel = std::make_unique<e2e::Program>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "exec tint2 -c '" + Env("DOSUKOI_TINT2RC_BOTTOM") + "' >/dev/null 2>&1"});
+    const bool ready = e2e::WaitUntil(
+        [&] {
+          for (const Rect& m : l.monitors) {
+            if (!PanelAtTheBottomOf(m, "tint2")) return false;
+          }
+          return true;
+        },
+        20s);
+    std::ostringstream panels;
+    for (const Rect& r : Panels("tint2")) panels << r << " ";
+    ASSERT_TRUE(ready) << "tint2 did not put a panel on every monitor: " << panels.str();
+  }
+  Placement OnPrimary(const MonitorLayout& l, int primary) const {
+    const Rect m = l.monitors[std::size_t(primary)];
+    const auto p = PanelAtTheBottomOf(m, "tint2");
+    return Placement(m, p ? p->y : m.bottom());
+  }
+
+  std::unique_ptr<e2e::Program> panel;
+};
+
+class StageOnMonitorLayouts : public StageOnMonitors, public ::testing::WithParamInterface<MonitorLayout> {};
+
+TEST_P(StageOnMonitorLayouts, StandsOnThePrimaryMonitorsPanelCentredOnIt) {
+  const MonitorLayout& l = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Lay(l));
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const Placement at = OnPrimary(l, l.primary);
+  ExpectStage(at, "after start-up");
+  const int panelTop = Px(at.B);
+  ASSERT_LT(panelTop, l.monitors[std::size_t(l.primary)].bottom()) << "no panel on the primary monitor";
+  for (const auto& [role, r] : StageNow(true)) {
+    EXPECT_GE(r.x, at.m.x) << role;
+    EXPECT_LE(r.right(), at.m.right()) << role;
+    // The ring's bottom row touches the work area's edge by the formulas.
+    EXPECT_LE(r.bottom(), panelTop + (role == "FrmBase" ? 1 : 0)) << role;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StageOnMonitorLayouts,
+                         ::testing::Values(kEqualPrimaryLeft, kEqualPrimaryRight, kShortPrimaryBesideTall,
+                                           kTallPrimaryBesideShort),
+                         [](const ::testing::TestParamInfo<MonitorLayout>& p) { return p.param.name; });
+
+TEST_F(StageOnMonitors, AnotherPrimaryAtRunTimePutsTheStageWhereAFreshStartDoes) {
+  const MonitorLayout& l = kTallPrimaryBesideShort;
+  ASSERT_NO_FATAL_FAILURE(Lay(l));
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectStage(OnPrimary(l, 0), "on the first primary");
+  for (int primary : {1, 0}) {
+    ASSERT_NO_FATAL_FAILURE(SetMonitors(l, primary));
+    ASSERT_TRUE(
+        e2e::WaitUntil([&] { return PanelAtTheBottomOf(l.monitors[std::size_t(primary)], "tint2").has_value(); }, 20s));
+    const Placement at = OnPrimary(l, primary);
+    ExpectStage(at, primary == 1 ? "the short monitor made primary" : "the tall one made primary again");
+    const auto followed = StageNow(true);
+    StopGame();
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_TRUE(WaitForStage(at)) << Describe(StageNow(false));
+    EXPECT_EQ(Describe(StageNow(true)), Describe(followed)) << "a fresh start puts the stage elsewhere";
+  }
+}
+
+// --- a window manager without a work area ----------------------------------
+
+class StageWithoutAWorkArea : public WorkAreaDesktop {
+ protected:
+  const char* Wm() const override { return "herbstluftwm"; }
+  void TearDown() override {
+    WorkAreaDesktop::TearDown();
+    panel.reset();
+  }
+  Placement OnPanel() const {
+    const Rect screen = desk.Screen();
+    const auto p = PanelAtTheBottomOf(screen, "tint2");
+    return Placement(screen, p ? p->y : screen.bottom());
+  }
+  std::unique_ptr<e2e::Program> panel;
+};
+
+TEST_F(StageWithoutAWorkArea, StandsOnThePanelAndFollowsItsRestart) {
+  ASSERT_EQ(desk.WorkArea(), desk.Screen()) << "the window manager publishes a work area after all";
+  ASSERT_TRUE(PanelAtTheBottomOf(desk.Screen(), "tint2")) << "no panel at the bottom";
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const Placement onPanel = OnPanel();
+  ASSERT_EQ(onPanel.B, (desk.Screen().bottom() - 30) * kTwipsPerPixel);
+  ExpectStage(onPanel, "after start-up");
+
+  kill(pid_t(std::atoi(Env("DOSUKOI_PANEL_PID").c_str())), SIGTERM);
+  ExpectStage(Placement(desk.Screen(), desk.Screen().bottom()), "the panel gone");
+
+  panel = std::make_unique<e2e::Program>(
+      "/bin/sh",
+      std::vector<std::string>{"-c", "exec tint2 -c '" + Env("DOSUKOI_TINT2RC_BOTTOM") + "' >/dev/null 2>&1"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return PanelAtTheBottomOf(desk.Screen(), "tint2").has_value(); }, 20s));
+  ExpectStage(onPanel, "the panel back");
+}
+
+// --- XFCE as a new user gets it ----------------------------------------------
+
+class StageOnXfce : public WorkAreaDesktop {
+ protected:
+  const char* Wm() const override { return "xfce"; }
+};
+
+TEST_F(StageOnXfce, TheWholeStageStandsAboveTheDock) {
+  const Rect screen = desk.Screen();
+  std::optional<Rect> dock;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (dock = PanelAtTheBottomOf(screen, "xfce4-panel")).has_value(); }, 20s))
+      << "no dock at the bottom";
+  ASSERT_LT(dock->width, screen.width) << "the dock is a full-width panel";
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const Placement at(screen, dock->y);
+  ExpectStage(at, "after start-up");
+  for (const auto& [role, r] : StageNow(true)) {
+    EXPECT_LE(r.bottom(), dock->y + (role == "FrmBase" ? 1 : 0)) << role << " reaches into the dock";
+  }
+}
+
+// The dock hides when a window covers it (its "intelligent" hiding): the
+// stage goes down with it and comes back up when the dock does.
+TEST_F(StageOnXfce, TheStageFollowsTheDockAsItHidesAndComesBack) {
+  const Rect screen = desk.Screen();
+  std::optional<Rect> dock;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (dock = PanelAtTheBottomOf(screen, "xfce4-panel")).has_value(); }, 20s));
+  const Rect shown = *dock;
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectStage(Placement(screen, shown.y), "the dock shown");
+
+  const WindowId cover =
+      desk.CreateNormalWindow({shown.x, shown.y - 200, shown.width, 200 + shown.height}, 0x808080, "cover");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !PanelAtTheBottomOf(screen, "xfce4-panel").has_value(); }, 20s))
+      << "the dock did not hide under a window";
+  // It slides down until a few pixels show, or goes; what is left of it on
+  // the monitor still holds the stage.
+  auto hiddenBottom = [&] {
+    int bottom = screen.bottom();
+    for (const Rect& r : Panels("xfce4-panel", 1)) {
+      if (r.x < shown.right() && r.right() > shown.x && r.y > screen.y + 100 && r.y < bottom) bottom = r.y;
+    }
+    return bottom;
+  };
+  int bottom = 0;
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        bottom = hiddenBottom();
+        return bottom >= screen.bottom() - 8 && StageNow(false) == Placement(screen, bottom).Windows();
+      },
+      10s))
+      << "the dock hidden down to row " << bottom << ": the stage stands at " << Describe(StageNow(false));
+
+  desk.Destroy(cover);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return PanelAtTheBottomOf(screen, "xfce4-panel") == shown; }, 20s))
+      << "the dock did not come back";
+  ExpectStage(Placement(screen, shown.y), "the dock back");
+}
+
+// One full-width panel at the bottom that reserves a strut, the dock gone:
+// the panel configured through xfconf and restarted. Changes the desktop
+// for good, so it comes last.
+TEST_F(StageOnXfce, ZzOneBottomPanelWithAStrut) {
+  const Rect screen = desk.Screen();
+  for (const std::string& command :
+       {std::string("xfconf-query -c xfce4-panel -p /panels -t int -s 1 --force-array"),
+        std::string("xfconf-query -c xfce4-panel -p /panels/panel-1/position -s 'p=10;x=0;y=0'"),
+        std::string("xfce4-panel -r")}) {
+    const auto r = e2e::RunShellForErrors(command);
+    ASSERT_EQ(r.status, 0) << command << ": " << r.errors;
+  }
+  std::optional<Rect> panel;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        panel = PanelAtTheBottomOf(screen, "xfce4-panel");
+        return panel && panel->width == screen.width && Panels("xfce4-panel").size() == 1 &&
+               desk.WorkArea().bottom() == panel->y;
+      },
+      20s))
+      << "no single bottom panel with its strut in the work area";
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectStage(Placement(screen, panel->y), "above the panel");
+}
+
+}  // namespace
