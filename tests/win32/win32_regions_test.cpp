@@ -1,6 +1,7 @@
-// The Win32 platform's region services are GDI's: what a window holds is
-// what the outline record says, read back from the window system itself;
-// the ownership rule and the live-handle counts hold as on every platform.
+// The Win32 platform's regions: what a window holds, read back from the
+// window system itself, is what the outline record says; the ownership rule
+// and the live-handle counts hold as on every platform, also when GDI
+// refuses a region.
 #include "platform/win32/win32_platform.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ TEST_P(PoseRegion, ReadBackWithGetWindowRgnEqualsItsOutlineRecord) {
 
   const plat::HRGN back = p.CreateRectRgn(0, 0, 0, 0);
   EXPECT_NE(p.GetWindowRgn(form->hwnd(), back), plat::ERROR);
-  EXPECT_EQ(plat::Region::FromRects(p.RegionRects(back)), RecordRegion(pose));
+  ASSERT_NE(p.RegionOf(back), nullptr);
+  EXPECT_EQ(*p.RegionOf(back), RecordRegion(pose));
   EXPECT_EQ(SystemWindowRegion(form->hwnd()), RecordRegion(pose));
   EXPECT_TRUE(p.DeleteObject(back));
 }
@@ -67,13 +69,15 @@ INSTANTIATE_TEST_SUITE_P(EveryPose, PoseRegion, testing::Range(0, sprites::kPose
 
 struct Refusal {
   const char* name;
-  plat::HWND (*window)(Win32Platform& p);
+  // keep: a form that must outlive the call.
+  plat::HWND (*window)(Win32Platform& p, std::unique_ptr<plat::Form>& keep);
 };
 
 class RefusedSetWindowRgn : public Win32Regions, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedSetWindowRgn, LeavesTheRegionWithTheCaller) {
-  const plat::HWND target = GetParam().window(p);
+  std::unique_ptr<plat::Form> keep;
+  const plat::HWND target = GetParam().window(p, keep);
   const plat::HRGN rgn = p.CreateRectRgn(0, 0, 10, 10);
   ASSERT_NE(rgn, 0u);
   EXPECT_EQ(p.SetWindowRgn(target, rgn, true), 0);
@@ -82,26 +86,35 @@ TEST_P(RefusedSetWindowRgn, LeavesTheRegionWithTheCaller) {
   // Still the caller's: it can be used and deleted.
   const plat::HRGN other = p.CreateRectRgn(5, 0, 20, 10);
   EXPECT_EQ(p.CombineRgn(rgn, rgn, other, plat::RGN_OR), plat::SIMPLEREGION);
-  EXPECT_EQ(p.RegionRects(rgn), (std::vector<plat::RECT>{{0, 0, 20, 10}}));
+  ASSERT_NE(p.RegionOf(rgn), nullptr);
+  EXPECT_EQ(p.RegionOf(rgn)->Rects(), (std::vector<plat::RECT>{{0, 0, 20, 10}}));
   EXPECT_TRUE(p.DeleteObject(rgn));
   EXPECT_TRUE(p.DeleteObject(other));
   EXPECT_EQ(p.LiveRegionCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, RefusedSetWindowRgn,
-                         testing::Values(Refusal{"NoWindow", [](Win32Platform&) -> plat::HWND { return 0; }},
-                                         Refusal{"AnUnloadedForm",
-                                                 [](Win32Platform& p) -> plat::HWND {
-                                                   auto form = p.CreateForm({.name = "frmCom"});
-                                                   const plat::HWND h = form->hwnd();
-                                                   form->Unload();
-                                                   return h;
-                                                 }},
-                                         Refusal{"AWindowNotOfTheProgram",
-                                                 [](Win32Platform&) -> plat::HWND {
-                                                   return reinterpret_cast<plat::HWND>(GetDesktopWindow());
-                                                 }}),
-                         ByName<Refusal>);
+INSTANTIATE_TEST_SUITE_P(
+    Windows, RefusedSetWindowRgn,
+    testing::Values(Refusal{"NoWindow", [](Win32Platform&, std::unique_ptr<plat::Form>&) -> plat::HWND { return 0; }},
+                    Refusal{"AnUnloadedForm",
+                            [](Win32Platform& p, std::unique_ptr<plat::Form>&) -> plat::HWND {
+                              auto form = p.CreateForm({.name = "frmCom"});
+                              const plat::HWND h = form->hwnd();
+                              form->Unload();
+                              return h;
+                            }},
+                    Refusal{"AWindowNotOfTheProgram",
+                            [](Win32Platform&, std::unique_ptr<plat::Form>&) -> plat::HWND {
+                              return reinterpret_cast<plat::HWND>(GetDesktopWindow());
+                            }},
+                    // The platform still knows the form, so GDI itself refuses.
+                    Refusal{"AFormWhoseWindowTheSystemDestroyed",
+                            [](Win32Platform& p, std::unique_ptr<plat::Form>& keep) -> plat::HWND {
+                              keep = p.CreateForm({.name = "frmCom"});
+                              DestroyWindow(reinterpret_cast<::HWND>(keep->hwnd()));
+                              return keep->hwnd();
+                            }}),
+    ByName<Refusal>);
 
 TEST_F(Win32Regions, DressingAWindowTwiceHoldsOneHandleAndUnloadingReleasesIt) {
   sprites::frm_RGN_Picture store;
@@ -135,7 +148,38 @@ TEST_F(Win32Regions, AWindowOwnedHandleIsRefusedToEveryRegionCall) {
   EXPECT_TRUE(p.DeleteObject(mine));
 }
 
-TEST_F(Win32Regions, CombineRgnAndTheCreateCallsAreGdisOwn) {
+TEST_F(Win32Regions, ANullRegionGivesTheWindowItsRectangleBackAndReleasesTheOldOne) {
+  auto form = NewForm();
+  ASSERT_NE(p.SetWindowRgn(form->hwnd(), FromRecord(sprites::kRing), true), 0);
+  EXPECT_EQ(p.SetWindowRgn(form->hwnd(), 0, true), 1);
+  EXPECT_EQ(p.LiveRegionCount(), 0);
+  EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
+  ::HRGN system = ::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(::GetWindowRgn(reinterpret_cast<::HWND>(form->hwnd()), system), plat::ERROR) << "the window has a region";
+  ::DeleteObject(system);
+  const plat::HRGN back = p.CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(p.GetWindowRgn(form->hwnd(), back), plat::ERROR);
+  EXPECT_TRUE(p.DeleteObject(back));
+}
+
+// The record goes in as it is, with no transform or the identity; anything
+// else is refused, as on every platform.
+TEST_F(Win32Regions, ExtCreateRegionTakesTheRecordOnlyWithoutATransform) {
+  const sprites::RgnOutline& r = sprites::RgnOutlines[sprites::kGauge];
+  const std::uint32_t length = r.rdh.dwSize + r.rdh.nRgnSize;
+  const plat::XFORM identity{1, 0, 0, 1, 0, 0};
+  for (const plat::XFORM* x : {&identity, static_cast<const plat::XFORM*>(nullptr)}) {
+    const plat::HRGN h = p.ExtCreateRegion(x, length, &r);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(*p.RegionOf(h), RecordRegion(sprites::kGauge));
+    EXPECT_TRUE(p.DeleteObject(h));
+  }
+  for (const plat::XFORM& x : {plat::XFORM{2, 0, 0, 2, 0, 0}, plat::XFORM{1, 0, 0, 1, 3, 0}})
+    EXPECT_EQ(p.ExtCreateRegion(&x, length, &r), 0u) << x.eM11 << " " << x.eDx;
+  EXPECT_EQ(p.LiveRegionCount(), 0);
+}
+
+TEST_F(Win32Regions, CombineRgnAndTheCreateCallsWork) {
   const plat::RECT box{0, 0, 8, 8};
   const plat::HRGN ellipse = p.CreateEllipticRgnIndirect(&box);
   const plat::HRGN rect = p.CreateRectRgnIndirect(&box);
@@ -143,8 +187,9 @@ TEST_F(Win32Regions, CombineRgnAndTheCreateCallsAreGdisOwn) {
   ASSERT_NE(ellipse, 0u);
   EXPECT_EQ(p.CombineRgn(dest, rect, ellipse, plat::RGN_DIFF), plat::COMPLEXREGION);
   // The corners are outside the ellipse, its centre inside.
-  EXPECT_TRUE(PtInRegion(reinterpret_cast<::HRGN>(dest), 0, 0));
-  EXPECT_FALSE(PtInRegion(reinterpret_cast<::HRGN>(dest), 4, 4));
+  ASSERT_NE(p.RegionOf(dest), nullptr);
+  EXPECT_TRUE(p.RegionOf(dest)->Contains(0, 0));
+  EXPECT_FALSE(p.RegionOf(dest)->Contains(4, 4));
   EXPECT_EQ(p.CombineRgn(dest, rect, 0, plat::RGN_COPY), plat::SIMPLEREGION);
   EXPECT_EQ(p.CombineRgn(dest, rect, 0, plat::RGN_AND), plat::ERROR);
   for (plat::HRGN h : {ellipse, rect, dest}) EXPECT_TRUE(p.DeleteObject(h));

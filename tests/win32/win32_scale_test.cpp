@@ -47,9 +47,10 @@ TEST_F(Win32AtDoubleDensity, APoseIsItsOutlineForTheGameAndTwiceItForTheWindowSy
     EXPECT_EQ(SystemWindowRegion(form->hwnd()), plat::Region::FromRects(RecordRects(pose, 2))) << pose;
     const plat::HRGN back = p.CreateRectRgn(0, 0, 0, 0);
     EXPECT_NE(p.GetWindowRgn(form->hwnd(), back), plat::ERROR);
-    EXPECT_EQ(plat::Region::FromRects(p.RegionRects(back)), plat::Region::FromRects(RecordRects(pose, 1))) << pose;
+    ASSERT_NE(p.RegionOf(back), nullptr);
+    EXPECT_EQ(*p.RegionOf(back), plat::Region::FromRects(RecordRects(pose, 1))) << pose;
     EXPECT_TRUE(p.DeleteObject(back));
-    // One handle: the game's, kept for the window beside the system's copy.
+    // One handle: the game's, kept for the window beside the system's scaled one.
     EXPECT_EQ(p.LiveRegionCount(), 1);
     EXPECT_EQ(p.WindowOwnedRegionCount(), 1);
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_forms.h"
@@ -19,8 +18,7 @@ constexpr UINT_PTR kScreenTimer = 1;
 // A burst of display and work-area messages ends in one ScreenChanged.
 constexpr UINT kScreenSettleMs = 100;
 
-// plat::HRGN and plat::HWND are both whole numbers; these give the system's handles.
-::HRGN SysRgn(HRGN h) { return reinterpret_cast<::HRGN>(h); }
+// plat::HWND is a whole number; this gives the system's handle.
 ::HWND SysWnd(HWND h) { return reinterpret_cast<::HWND>(h); }
 
 int PrimaryDpi() {
@@ -33,20 +31,26 @@ int PrimaryDpi() {
   return dpi > 0 ? dpi : kBaseDpi;
 }
 
-std::vector<std::uint8_t> RegionData(::HRGN rgn) {
-  const DWORD size = GetRegionData(rgn, 0, nullptr);
-  std::vector<std::uint8_t> data(size);
-  if (size == 0 || GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(data.data())) != size) data.clear();
-  return data;
-}
-
-// The region scaled by factor about the origin, through ExtCreateRegion's
-// transform; null on failure.
-::HRGN Scaled(::HRGN rgn, float factor) {
-  const std::vector<std::uint8_t> data = RegionData(rgn);
-  if (data.empty()) return nullptr;
-  const ::XFORM xform{factor, 0, 0, factor, 0, 0};
-  return ::ExtCreateRegion(&xform, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+// A GDI region of the rectangles, each multiplied by scale; null on failure.
+::HRGN SystemRegion(const Region& region, int scale) {
+  const std::vector<RECT>& rects = region.Rects();
+  if (rects.size() <= 1) {
+    const RECT r = rects.empty() ? RECT{0, 0, 0, 0} : rects.front();
+    return ::CreateRectRgn(r.left * scale, r.top * scale, r.right * scale, r.bottom * scale);
+  }
+  // The rectangles are already banded as RGNDATA wants them (region.h).
+  std::vector<DWORD> data((sizeof(::RGNDATAHEADER) + rects.size() * sizeof(::RECT)) / sizeof(DWORD));
+  auto* block = reinterpret_cast<RGNDATA*>(data.data());
+  const RECT bounds = region.Bounds();
+  block->rdh.dwSize = sizeof(::RGNDATAHEADER);
+  block->rdh.iType = sdk::kRdhRectangles;
+  block->rdh.nCount = DWORD(rects.size());
+  block->rdh.nRgnSize = DWORD(rects.size() * sizeof(::RECT));
+  block->rdh.rcBound = ::RECT{bounds.left * scale, bounds.top * scale, bounds.right * scale, bounds.bottom * scale};
+  auto* out = reinterpret_cast<::RECT*>(block->Buffer);
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    out[i] = ::RECT{rects[i].left * scale, rects[i].top * scale, rects[i].right * scale, rects[i].bottom * scale};
+  return ::ExtCreateRegion(nullptr, DWORD(data.size() * sizeof(DWORD)), block);
 }
 
 RECT Logical(const ::RECT& r, int scale) {
@@ -95,110 +99,18 @@ Win32Platform::~Win32Platform() {
 
 // --- regions -------------------------------------------------------------------
 
-HRGN Win32Platform::Track(::HRGN rgn) {
-  if (rgn == nullptr) return 0;
-  const HRGN h = reinterpret_cast<HRGN>(rgn);
-  regions_[h] = RegionEntry{};
-  return h;
-}
-
-Win32Platform::RegionEntry* Win32Platform::CallerOwned(HRGN rgn) {
-  auto it = regions_.find(rgn);
-  if (it == regions_.end() || it->second.owner != 0) return nullptr;
-  return &it->second;
-}
-
-HRGN Win32Platform::ExtCreateRegion(const XFORM* xform, std::uint32_t nCount, const void* data) {
-  if (data == nullptr || nCount < sizeof(RGNDATAHEADER)) return 0;
-  // The record's bytes go to GDI as they are.
-  return Track(
-      ::ExtCreateRegion(reinterpret_cast<const ::XFORM*>(xform), DWORD(nCount), static_cast<const RGNDATA*>(data)));
-}
-
-HRGN Win32Platform::CreateRectRgn(int left, int top, int right, int bottom) {
-  return Track(::CreateRectRgn(left, top, right, bottom));
-}
-
-HRGN Win32Platform::CreateRectRgnIndirect(const RECT* rect) {
-  if (rect == nullptr) return 0;
-  return Track(::CreateRectRgnIndirect(reinterpret_cast<const ::RECT*>(rect)));
-}
-
-HRGN Win32Platform::CreateEllipticRgnIndirect(const RECT* rect) {
-  if (rect == nullptr) return 0;
-  return Track(::CreateEllipticRgnIndirect(reinterpret_cast<const ::RECT*>(rect)));
-}
-
-int Win32Platform::CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
-  const bool copy = mode == RGN_COPY;
-  if (CallerOwned(dest) == nullptr || CallerOwned(src1) == nullptr || (!copy && CallerOwned(src2) == nullptr) ||
-      mode < RGN_AND || mode > RGN_COPY)
-    return ERROR;
-  return ::CombineRgn(SysRgn(dest), SysRgn(src1), copy ? nullptr : SysRgn(src2), mode);
-}
-
-bool Win32Platform::DeleteObject(HRGN rgn) {
-  if (CallerOwned(rgn) == nullptr) return false;
-  regions_.erase(rgn);
-  return ::DeleteObject(SysRgn(rgn)) != 0;
-}
-
-int Win32Platform::SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw) {
-  if (rgn != 0 && CallerOwned(rgn) == nullptr) return 0;
+bool Win32Platform::ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) {
   // Only the program's own windows are shaped.
-  if (forms_.count(hwnd) == 0) return 0;
-  ::HRGN given = SysRgn(rgn);
-  const bool copy = rgn != 0 && scale_ != 1;
-  if (copy) {
-    given = Scaled(SysRgn(rgn), float(scale_));
-    if (given == nullptr) return 0;
+  if (forms_.count(hwnd) == 0) return false;
+  ::HRGN given = nullptr;
+  if (region != nullptr) {
+    given = SystemRegion(*region, scale_);
+    if (given == nullptr) return false;
   }
-  if (::SetWindowRgn(SysWnd(hwnd), given, redraw ? TRUE : FALSE) == 0) {
-    if (copy) ::DeleteObject(given);
-    return 0;
-  }
-  // The window system has let the previous region go (or holds the copy).
-  ReleaseWindow(hwnd);
-  if (rgn != 0) {
-    regions_[rgn] = RegionEntry{hwnd, copy};
-    windowRegion_[hwnd] = rgn;
-  }
-  return 1;
-}
-
-int Win32Platform::GetWindowRgn(HWND hwnd, HRGN dest) {
-  if (CallerOwned(dest) == nullptr || forms_.count(hwnd) == 0) return ERROR;
-  const int kind = ::GetWindowRgn(SysWnd(hwnd), SysRgn(dest));
-  if (kind == ERROR || scale_ == 1) return kind;
-  ::HRGN logical = Scaled(SysRgn(dest), 1.0f / float(scale_));
-  if (logical == nullptr) return ERROR;
-  const int result = ::CombineRgn(SysRgn(dest), logical, nullptr, RGN_COPY);
-  ::DeleteObject(logical);
-  return result;
-}
-
-std::vector<RECT> Win32Platform::RegionRects(HRGN rgn) const {
-  auto it = regions_.find(rgn);
-  if (it == regions_.end() || it->second.owner != 0) return {};
-  const std::vector<std::uint8_t> data = RegionData(SysRgn(rgn));
-  if (data.empty()) return {};
-  RGNDATAHEADER header;
-  std::memcpy(&header, data.data(), sizeof header);
-  std::vector<RECT> rects(header.nCount);
-  if (header.nCount != 0)
-    std::memcpy(rects.data(), data.data() + header.dwSize, std::size_t(header.nCount) * sizeof(RECT));
-  return rects;
-}
-
-void Win32Platform::ReleaseWindow(HWND hwnd) {
-  auto it = windowRegion_.find(hwnd);
-  if (it == windowRegion_.end()) return;
-  auto entry = regions_.find(it->second);
-  if (entry != regions_.end()) {
-    if (entry->second.platformOwns) ::DeleteObject(SysRgn(entry->first));
-    regions_.erase(entry);
-  }
-  windowRegion_.erase(it);
+  // On success the window system owns the GDI region and frees it itself.
+  if (::SetWindowRgn(SysWnd(hwnd), given, redraw ? TRUE : FALSE) != 0) return true;
+  if (given != nullptr) ::DeleteObject(given);
+  return false;
 }
 
 void Win32Platform::FormUnloading(HWND hwnd) {
@@ -340,26 +252,9 @@ void Win32Platform::NoteScreenChange() {
 }
 
 void Win32Platform::RescaleWindowRegion(HWND hwnd) {
-  auto it = windowRegion_.find(hwnd);
-  if (it == windowRegion_.end()) return;
-  const HRGN held = it->second;
-  // A handle the platform keeps is the logical shape; otherwise the scale
-  // was 1 and the window's own region is.
-  const bool heldIsLogical = regions_.at(held).platformOwns;
-  ::HRGN logical = ::CreateRectRgn(0, 0, 0, 0);
-  const bool read = heldIsLogical ? ::CombineRgn(logical, SysRgn(held), nullptr, RGN_COPY) != ERROR
-                                  : ::GetWindowRgn(SysWnd(hwnd), logical) != ERROR;
-  ::HRGN given = !read ? nullptr : scale_ == 1 ? logical : Scaled(logical, float(scale_));
-  if (given == nullptr || ::SetWindowRgn(SysWnd(hwnd), given, TRUE) == 0) {
-    if (given != nullptr && given != logical) ::DeleteObject(given);
-    ::DeleteObject(logical);
-    return;
-  }
-  if (heldIsLogical) ::DeleteObject(SysRgn(held));
-  regions_.erase(held);
-  const HRGN now = reinterpret_cast<HRGN>(logical);
-  regions_[now] = RegionEntry{hwnd, scale_ != 1};
-  it->second = now;
+  // The table keeps the logical region; the window gets it at the new scale
+  // (on failure it keeps the old one).
+  if (const Region* region = WindowRegion(hwnd)) ApplyWindowShape(hwnd, region, true);
 }
 
 void Win32Platform::ApplyScreenChange() {

@@ -1,11 +1,11 @@
 // The desktop of Windows through the Win32 API, without a toolkit.
 //
-//   regions      GDI's own: the handles the game holds are real HRGNs, and
-//                SetWindowRgn hands them to the window (at a scale above 1 a
-//                scaled copy goes to the window and the game's handle stays
-//                with the platform for the window). The table of live handles
-//                keeps PlatformBase's ownership rule and counts, so the same
-//                leak proofs hold here.
+//   regions      PlatformBase's table: the game's handles name logical
+//                regions (platform/region.h), which stay in the table for
+//                read-back and for a change of scale. A region handed to a
+//                window becomes a GDI region of its rectangles × scale, which
+//                the window system then owns; a new scale gives each window
+//                a new one made from the logical region.
 //   forms        top-level windows of one class: stage windows are WS_POPUP
 //                tool windows, never topmost, shown without activation; the
 //                dialog is owned by a hidden window, so no form has a taskbar
@@ -25,28 +25,19 @@
 #include <map>
 #include <random>
 
-#include "platform/platform.h"
+#include "platform/platform_base.h"
 #include "platform/win32/win.h"
 
 namespace plat::win32 {
 
 class Win32Form;
 
-class Win32Platform final : public Platform {
+class Win32Platform final : public PlatformBase {
  public:
   Win32Platform();
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
-
-  HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t nCount, const void* data) override;
-  HRGN CreateRectRgn(int left, int top, int right, int bottom) override;
-  HRGN CreateRectRgnIndirect(const RECT* rect) override;
-  HRGN CreateEllipticRgnIndirect(const RECT* rect) override;
-  int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) override;
-  bool DeleteObject(HRGN rgn) override;
-  int SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw) override;
-  int GetWindowRgn(HWND hwnd, HRGN dest) override;
 
   bool GetCursorPos(POINT* pt) override;
   ScreenInfo Screen() override;
@@ -64,14 +55,6 @@ class Win32Platform final : public Platform {
   // Returns only if the queue is told to quit, with the quit code.
   int Run() override;
 
-  // Every live handle, whoever owns it.
-  int LiveRegionCount() const { return int(regions_.size()); }
-  // The live handles that windows own.
-  int WindowOwnedRegionCount() const { return int(windowRegion_.size()); }
-  // The rectangles of a caller-owned handle, in logical pixels; empty when
-  // the handle is not the caller's (for tests).
-  std::vector<RECT> RegionRects(HRGN rgn) const;
-
   // Screen pixels per logical pixel (dpi.h).
   int Scale() const { return scale_; }
 
@@ -81,20 +64,13 @@ class Win32Platform final : public Platform {
     std::vector<MenuItem> items;
     ::POINT at{};
   };
-  struct RegionEntry {
-    HWND owner = 0;            // 0: the caller's
-    bool platformOwns = true;  // false once the window system holds the handle itself
-  };
 
   void FormCreated(HWND hwnd, Win32Form* form) { forms_[hwnd] = form; }
   void FormUnloading(HWND hwnd);
   void BeginModal(Win32Form* form);
   void EndModal(Win32Form* form);
   bool ModalBlocks(const Win32Form* form) const { return modal_ != nullptr && modal_ != form; }
-  RegionEntry* CallerOwned(HRGN rgn);
-  HRGN Track(::HRGN rgn);
-  // Drops the window's region from the table (the window already let it go).
-  void ReleaseWindow(HWND hwnd);
+  bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
   void Dispatch(MSG& msg);
   void NoteScreenChange();
   void ApplyScreenChange();
@@ -102,8 +78,6 @@ class Win32Platform final : public Platform {
   void RunPendingClick();
   static LRESULT CALLBACK OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
-  std::map<HRGN, RegionEntry> regions_;
-  std::map<HWND, HRGN> windowRegion_;
   std::map<HWND, Win32Form*> forms_;
   Win32Form* modal_ = nullptr;
   std::deque<std::function<void()>> pendingClicks_;
