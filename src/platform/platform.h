@@ -13,9 +13,10 @@
 //
 // Implementations: platform/qt (Linux desktops, X11 and XWayland, through
 // Qt), platform/win32 (Windows, on the Win32 API) and platform/sim (a
-// simulated desktop with a virtual clock, for tests). qt and sim derive from
-// PlatformBase (platform_base.h), which holds the region table; win32 keeps
-// its regions as GDI handles, under the same ownership rule and counts.
+// simulated desktop with a virtual clock, for tests). All three derive from
+// PlatformBase (platform_base.h), which holds the region table and its
+// ownership rule; win32 turns a region into a GDI region, scaled, only when
+// it hands it to a window.
 #pragma once
 
 #include <cstdint>

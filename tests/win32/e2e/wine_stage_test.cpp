@@ -198,7 +198,6 @@ class WineStage : public testing::Test {
   // another shown window stands; a logical pixel is a scale × scale block.
   void ExpectShapesAndPixels() const {
     const int k = Scale();
-    const e2e::Capture screen = desk.GrabScreen();
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const Placement& p = expected[i];
       const std::vector<Rect> shape = desk.ShapeRectangles(windows[i], e2e::ShapeKind::Bounding);
@@ -207,10 +206,33 @@ class WineStage : public testing::Test {
         continue;
       }
       EXPECT_EQ(ToRegion(shape), ToRegion(ScaledOutline(p.pose, k))) << p.name;
-      if (!p.visible) continue;
+    }
+    // Wine paints a window some time after its shape is set: the screen is
+    // read again until every pixel is right or the time is up, and the last
+    // reading is the one judged.
+    const auto deadline = Clock::now() + 5s;
+    e2e::Capture screen = desk.GrabScreen();
+    while (WrongPixels(screen, false) > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(100ms);
+      screen = desk.GrabScreen();
+    }
+    WrongPixels(screen, true);
+  }
+
+  // The pixels of the visible sprites that differ from their pictures inside
+  // their outlines or from the desktop outside them; with report, each
+  // sprite's count is a test failure and its first three pixels are named.
+  int WrongPixels(const e2e::Capture& screen, bool report) const {
+    const int k = Scale();
+    int total = 0;
+    for (const Placement& p : expected) {
+      if (p.pose < 0 || !p.visible) continue;
       const auto bytes = assets::PoseBmp(p.pose);
       const auto picture = plat::DecodeBmp(bytes.data(), bytes.size());
-      ASSERT_TRUE(picture);
+      if (!picture) {
+        ADD_FAILURE() << p.name << ": its picture does not decode";
+        return 1;
+      }
       const plat::Region outline = ToRegion(e2e::OutlineRects(p.pose));
       const Rect at = p.Pixels();
       const Rect work = desk.WorkArea();
@@ -225,12 +247,14 @@ class WineStage : public testing::Test {
           // Below the work area the panel shows through, not the desktop.
           if (other || (!inside && !work.Contains(gx, gy))) continue;
           const std::uint32_t want = inside ? picture->At(x / k, y / k) : kDesktopColour;
-          if (screen.At(gx, gy) != want && ++wrong <= 3)
+          if (screen.At(gx, gy) != want && ++wrong <= 3 && report)
             ADD_FAILURE() << p.name << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
                           << ", expected " << want;
         }
-      EXPECT_EQ(wrong, 0) << p.name;
+      if (report) EXPECT_EQ(wrong, 0) << p.name;
+      total += wrong;
     }
+    return total;
   }
 
   void SaveScreenshot(const std::string& name) const {
