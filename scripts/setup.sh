@@ -16,6 +16,8 @@ PACKAGES=(
   # the Windows program: cross compiler, and Wine with what it needs of X
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
+  # the Mincho that dosukoi.exe carries, cut from this font at build time
+  fonts-morisawa-bizud-mincho python3-fonttools
 )
 
 missing=()

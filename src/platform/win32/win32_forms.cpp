@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/win32_fonts.h"
 #include "platform/win32/win32_platform.h"
 
 namespace plat::win32 {
@@ -86,7 +87,7 @@ HFONT CreateFormFont(const Font& font, int scale) {
   const int height = -int(std::lround(font.points * kBaseDpi * scale / 72.0));
   return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.name),
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     Wide(font.name).c_str());
+                     FaceFor(font.name).c_str());
 }
 
 // --- pictures ---------------------------------------------------------------

@@ -1,0 +1,27 @@
+// The faces the forms name, as this Windows has them. The Mincho faces ship
+// only with a Japanese Windows (elsewhere they are an optional feature), so
+// where Windows has neither the Japanese nor the English name of one, the
+// Mincho the program carries stands in for it: a subset of a free
+// proportional Mincho holding the characters of the game's texts, registered
+// privately for this process on first use.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/win.h"
+
+namespace plat::win32 {
+
+// The family name of the Mincho the program carries.
+inline constexpr wchar_t kEmbeddedMincho[] = L"Dosukoi P Mincho";
+
+// The face to ask CreateFont for when a form names this one.
+std::wstring FaceFor(const std::string& named);
+
+// Whether Windows has a face of this name, as EnumFontFamiliesExW sees it.
+bool HasFace(const std::wstring& face);
+
+// Registers the carried Mincho (once); false when Windows refused it.
+bool RegisterEmbeddedMincho();
+
+}  // namespace plat::win32
