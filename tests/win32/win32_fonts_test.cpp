@@ -6,6 +6,7 @@
 // ordinary prefix, whose font substitutes give "ＭＳ Ｐ明朝" as IPAPMincho.
 #include "platform/win32/win32_fonts.h"
 #include "platform/win32/win32_forms.h"
+#include "platform/win32/win32_platform.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
@@ -178,6 +179,60 @@ std::vector<std::wstring> SystemFamilies() {
 
 const plat::Font kMessageFont{"ＭＳ Ｐ明朝", 9.75, true};
 
+// The message box as the game makes it shows every caption of its Label1 on
+// one line: ink in the rows of the first line, none below it.
+void ExpectTheMessageBoxDrawsEveryCaptionOnOneLine() {
+  plat::win32::Win32Platform p;
+  ASSERT_EQ(p.Scale(), 1) << "these cases expect a 96 dpi screen";
+  auto mbox = p.CreateForm({.name = "FrmMbox", .caption = "Form1", .width = 1575, .height = 390});
+  const LabelCase& label1 = GameLabels().front();
+  plat::Label* label = mbox->AddLabel({.name = "Label1",
+                                       .width = 1575,
+                                       .height = 495,
+                                       .font = label1.Font(),
+                                       .align = plat::Align::Center,
+                                       .border = true});
+  mbox->Move(1500, 1500);
+  mbox->Show();
+  FontDc f(label1.Font(), 1);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(f.dc(), &tm));
+  ::HWND h = reinterpret_cast<::HWND>(mbox->hwnd());
+  constexpr int kW = 105, kH = 26;
+  for (const char* caption : label1.captions) {
+    label->SetCaption(caption);
+    p.DoEvents();
+    UpdateWindow(h);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = kW;
+    bmi.bmiHeader.biHeight = -kH;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC window = GetDC(h);
+    HDC mem = CreateCompatibleDC(window);
+    HBITMAP bitmap = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, kW, kH, window, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    int firstLine = 0, below = 0;
+    // Inside the border; the first line starts at row 1.
+    for (int y = 1; y < kH; ++y)
+      for (int x = 1; x < kW - 1; ++x)
+        if ((px[y * kW + x] & 0xffffff) != 0xffffff) ++(y <= tm.tmHeight ? firstLine : below);
+    SelectObject(mem, old);
+    ::DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(h, window);
+    EXPECT_GT(firstLine, 0) << "\"" << caption << "\" draws nothing";
+    EXPECT_EQ(below, 0) << "\"" << caption << "\" runs onto a second line";
+  }
+}
+
 // --- the ordinary prefix: a face of the named family is there ---------------
 
 TEST(FormFontsWithTheNamedFaces, TheNamedMinchoIsUsedWhereWindowsHasIt) {
@@ -189,6 +244,10 @@ TEST(FormFontsWithTheNamedFaces, TheNamedMinchoIsUsedWhereWindowsHasIt) {
 }
 
 TEST(FormFontsWithTheNamedFaces, EveryCaptionFitsItsLabelOnOneLine) { ExpectEveryCaptionFitsOnOneLine(false); }
+
+TEST(FormFontsWithTheNamedFaces, TheMessageBoxDrawsEveryCaptionOnOneLine) {
+  ExpectTheMessageBoxDrawsEveryCaptionOnOneLine();
+}
 
 TEST(FormFonts, FacesOtherThanTheMinchoAreAskedForByTheirOwnName) {
   EXPECT_EQ(plat::win32::FaceFor("Arial"), L"Arial");
@@ -235,5 +294,9 @@ TEST(FormFontsWithoutAnyMincho, EveryCharacterOfTheCaptionsDrawsAsAGlyphOfItsOwn
 }
 
 TEST(FormFontsWithoutAnyMincho, EveryCaptionFitsItsLabelOnOneLine) { ExpectEveryCaptionFitsOnOneLine(true); }
+
+TEST(FormFontsWithoutAnyMincho, TheMessageBoxDrawsEveryCaptionOnOneLine) {
+  ExpectTheMessageBoxDrawsEveryCaptionOnOneLine();
+}
 
 }  // namespace

@@ -189,7 +189,14 @@ class Win32Label final : public Label {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     const UINT align = spec_.align == Align::Center ? DT_CENTER : spec_.align == Align::Right ? DT_RIGHT : DT_LEFT;
-    DrawTextW(dc, text.c_str(), int(text.size()), &r, align | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    // A caption as wide as the label or narrower is one line, whatever
+    // DrawText's own line breaking makes of the same width; only a wider one
+    // wraps, as on Linux.
+    SIZE extent{};
+    const bool fits =
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent) && extent.cx <= r.right - r.left;
+    DrawTextW(dc, text.c_str(), int(text.size()), &r,
+              align | DT_TOP | DT_NOPREFIX | (fits ? DT_SINGLELINE : DT_WORDBREAK));
     SelectObject(dc, old);
   }
 
