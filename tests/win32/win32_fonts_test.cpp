@@ -10,6 +10,7 @@
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -249,11 +250,38 @@ TEST(FormFontsWithTheNamedFaces, TheMessageBoxDrawsEveryCaptionOnOneLine) {
   ExpectTheMessageBoxDrawsEveryCaptionOnOneLine();
 }
 
-TEST(FormFonts, FacesOtherThanTheMinchoAreAskedForByTheirOwnName) {
-  EXPECT_EQ(plat::win32::FaceFor("Arial"), L"Arial");
-  EXPECT_EQ(plat::win32::FaceFor("Times New Roman"), L"Times New Roman");
-  EXPECT_FALSE(plat::win32::HasFace(L"No Such Face At All"));
+struct ChoiceCase {
+  const char* name;
+  const char* named;
+  std::vector<std::wstring> windowsHas;
+  std::wstring chosen;
+};
+
+class FaceChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(FaceChoice, IsTheJapaneseThenTheEnglishNameThenTheCarriedMincho) {
+  const ChoiceCase& c = GetParam();
+  const auto has = [&c](const std::wstring& face) {
+    return std::find(c.windowsHas.begin(), c.windowsHas.end(), face) != c.windowsHas.end();
+  };
+  EXPECT_EQ(Utf8(plat::win32::ChooseFace(c.named, has)), Utf8(c.chosen));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaceChoice,
+    testing::Values(
+        ChoiceCase{"JapaneseWindows", "ＭＳ Ｐ明朝", {L"ＭＳ Ｐ明朝", L"MS PMincho"}, L"ＭＳ Ｐ明朝"},
+        // Elsewhere a localized name is matched only on a system of its locale.
+        ChoiceCase{"SupplementalFontsOnAnotherLocale", "ＭＳ Ｐ明朝", {L"MS PMincho", L"MS Mincho"}, L"MS PMincho"},
+        ChoiceCase{"NoMincho", "ＭＳ Ｐ明朝", {L"Arial", L"MS Mincho"}, kEmbeddedMincho},
+        ChoiceCase{"FixedPitchMinchoByItsEnglishName", "ＭＳ 明朝", {L"MS Mincho"}, L"MS Mincho"},
+        ChoiceCase{"FixedPitchMinchoMissing", "ＭＳ 明朝", {}, kEmbeddedMincho},
+        ChoiceCase{"EnglishNameAsked", "MS PMincho", {L"ＭＳ Ｐ明朝"}, L"ＭＳ Ｐ明朝"},
+        ChoiceCase{"AnyOtherFaceAsNamed", "Arial", {}, L"Arial"},
+        ChoiceCase{"AnyOtherJapaneseFaceAsNamed", "ＭＳ Ｐゴシック", {}, L"ＭＳ Ｐゴシック"}),
+    [](const testing::TestParamInfo<ChoiceCase>& c) { return std::string(c.param.name); });
+
+TEST(FormFonts, AFaceWindowsLacksIsNotFound) { EXPECT_FALSE(plat::win32::HasFace(L"No Such Face At All")); }
 
 // --- a Windows without any Mincho --------------------------------------------
 

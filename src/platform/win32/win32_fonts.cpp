@@ -1,6 +1,7 @@
 #include "platform/win32/win32_fonts.h"
 
 #include <cstddef>
+#include <map>
 
 #include "platform/win32/win32_forms.h"
 
@@ -61,16 +62,23 @@ bool RegisterEmbeddedMincho() {
   return registered;
 }
 
-std::wstring FaceFor(const std::string& named) {
+std::wstring ChooseFace(const std::string& named, const std::function<bool(const std::wstring&)>& hasFace) {
   const std::wstring face = Wide(named);
   for (const MinchoFace& m : kMinchoFaces) {
     if (named != m.japanese && face != m.english) continue;
-    if (HasFace(Wide(m.japanese))) return Wide(m.japanese);
-    if (HasFace(m.english)) return m.english;
+    if (hasFace(Wide(m.japanese))) return Wide(m.japanese);
+    if (hasFace(m.english)) return m.english;
     if (RegisterEmbeddedMincho()) return kEmbeddedMincho;
     break;
   }
   return face;
+}
+
+std::wstring FaceFor(const std::string& named) {
+  static std::map<std::string, std::wstring> chosen;
+  auto it = chosen.find(named);
+  if (it == chosen.end()) it = chosen.emplace(named, ChooseFace(named, HasFace)).first;
+  return it->second;
 }
 
 }  // namespace plat::win32
