@@ -79,7 +79,7 @@ def rename(font):
         name.setName(FAMILY + " Regular (game texts subset)", 3, *platform)
         name.setName(FAMILY, 4, *platform)
         name.setName(POSTSCRIPT, 6, *platform)
-    # The subset names what it was cut from, as its licence asks.
+    # The copyright notice stays, and says what the subset was cut from.
     notice = name.getDebugName(0) or ""
     name.setName(notice + "; subset of BIZ UDPMincho by the dosukoi build", 0, 3, 1, 0x409)
 
