@@ -255,5 +255,5 @@ floor_size=$(cat "$win_out/floor-size.txt")
   timing "EndBout: winner's message -> next stage change (2 s)" endbout_2s_ms 2000 5
   timing "Celebration: successive confetti moves (40 ms pauses)" confetti_move_interval_ms 40 5
   timing "Celebration: one confetti object's period (3 × 40 ms)" confetti_object_period_ms 120 15
-  echo "| Size of dosukoi.exe (static, pictures compiled in) | $exe_size bytes ($(calc "$exe_size / 1024" 0) KiB; the floor: $(calc "$floor_size / 1024" 0) KiB) | | |"
+  echo "| Size of dosukoi.exe (static, pictures, icons and its Mincho compiled in) | $exe_size bytes ($(calc "$exe_size / 1024" 0) KiB; the floor: $(calc "$floor_size / 1024" 0) KiB) | ≤ 1.5 MB (1500000 bytes) | $(ok "$exe_size <= 1500000") |"
 } | tee "$win_out/table.md"

@@ -1,7 +1,10 @@
-# cmake -DOUT=file.cpp -DFILES=a|b|c -P EmbedFiles.cmake
+# cmake -DOUT=file.cpp -DFILES=a|b|c [-DNAMESPACE=ns] -P EmbedFiles.cmake
 # Writes one unsigned char array per file, kEmbedded0, kEmbedded1, ..., and
-# a table of (pointer, size) in the order given.
-set(body "// Generated from the files in assets/; do not edit.\n#include <cstddef>\n\nnamespace assets::detail {\n")
+# a table of (pointer, size) in the order given, in NAMESPACE (assets::detail).
+if(NOT NAMESPACE)
+  set(NAMESPACE assets::detail)
+endif()
+set(body "// Generated from the files in assets/; do not edit.\n#include <cstddef>\n\nnamespace ${NAMESPACE} {\n")
 set(table "")
 string(REPLACE "|" ";" FILES "${FILES}")
 set(i 0)
@@ -16,5 +19,5 @@ foreach(f IN LISTS FILES)
   string(APPEND table "  {kEmbedded${i}, ${bytes}},\n")
   math(EXPR i "${i} + 1")
 endforeach()
-string(APPEND body "\nstruct File { const unsigned char* data; std::size_t size; };\nextern const File kFiles[] = {\n${table}};\nextern const std::size_t kFileCount = ${i};\n}  // namespace assets::detail\n")
+string(APPEND body "\nstruct File { const unsigned char* data; std::size_t size; };\nextern const File kFiles[] = {\n${table}};\nextern const std::size_t kFileCount = ${i};\n}  // namespace ${NAMESPACE}\n")
 file(WRITE ${OUT} "${body}")

@@ -13,6 +13,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
   set(licence_command COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=${zip_dir}/LICENSE.txt
                               -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake)
 endif()
+# The licence of the Mincho dosukoi.exe carries (src/platform/win32).
+if(DOSUKOI_MINCHO_LICENCE)
+  list(APPEND zip_files FONT-LICENSE.txt)
+  list(APPEND zip_depends ${DOSUKOI_MINCHO_LICENCE})
+  list(APPEND licence_command COMMAND ${CMAKE_COMMAND} -DIN=${DOSUKOI_MINCHO_LICENCE} -DOUT=${zip_dir}/FONT-LICENSE.txt
+       -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake)
+endif()
 set(DOSUKOI_ZIP_FILES ${zip_files})
 
 add_custom_command(

@@ -9,12 +9,23 @@
 #   dosukoi_wine_tests(<test>...)   marks tests that start Wine
 set(DOSUKOI_WINE_ENV ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
 set(DOSUKOI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+# A prefix like a Windows without the faces the forms name (wine-env.sh --bare).
+set(DOSUKOI_WINE_BARE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-bare)
 
 function(dosukoi_wine_fixture)
   add_test(NAME wine_prefix_create COMMAND ${DOSUKOI_WINE_ENV} --create ${DOSUKOI_WINE_PREFIX})
   add_test(NAME wine_prefix_destroy COMMAND ${DOSUKOI_WINE_ENV} --destroy ${DOSUKOI_WINE_PREFIX})
   set_tests_properties(wine_prefix_create PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
   set_tests_properties(wine_prefix_destroy PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
+endfunction()
+
+# The bare prefix, made before the first test that needs it, removed after
+# the last.
+function(dosukoi_wine_bare_fixture)
+  add_test(NAME wine_bare_prefix_create COMMAND ${DOSUKOI_WINE_ENV} --bare --create ${DOSUKOI_WINE_BARE_PREFIX})
+  add_test(NAME wine_bare_prefix_destroy COMMAND ${DOSUKOI_WINE_ENV} --destroy ${DOSUKOI_WINE_BARE_PREFIX})
+  set_tests_properties(wine_bare_prefix_create PROPERTIES FIXTURES_SETUP wine_bare_prefix TIMEOUT 300)
+  set_tests_properties(wine_bare_prefix_destroy PROPERTIES FIXTURES_CLEANUP wine_bare_prefix TIMEOUT 60)
 endfunction()
 
 # Tests in one prefix share one wineserver session, and its first program

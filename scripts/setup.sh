@@ -45,6 +45,8 @@ WINDOWS=(
   # Wine with what it needs of X, and its own fonts
   wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
+  # the Mincho that dosukoi.exe carries, cut from this font at build time
+  fonts-morisawa-bizud-mincho python3-fonttools
 )
 
 groups=("$@")

@@ -15,6 +15,10 @@
 #       the next command
 #   scripts/wine-env.sh --create DIR     create the shared prefix DIR
 #   scripts/wine-env.sh --destroy DIR    shut its wineserver down, delete it
+#   scripts/wine-env.sh --bare --create DIR (or --bare --prefix DIR ...)
+#       a shared prefix DIR like a Windows without the faces the forms
+#       name: no font substitutes, and every command in it sees none of the
+#       system's fonts, only Wine's own
 #
 # A COMMAND ending in .exe is started with wine; anything else runs as it is
 # with WINEPREFIX set. The exit status is the command's. Carriage returns at
@@ -22,12 +26,15 @@
 set -euo pipefail
 
 usage() {
-  sed -n "8,20p" "${BASH_SOURCE[0]}" | sed "s/^# \{0,1\}//" >&2
+  sed -n "8,24p" "${BASH_SOURCE[0]}" | sed "s/^# \{0,1\}//" >&2
   exit 2
 }
 
 # Marks a prefix as completely set up; a prefix without it is made again.
 readonly kReady=.dosukoi-prefix-ready
+# In a bare prefix: the fontconfig setup that lists no font directory.
+readonly kBareFonts=bare-fonts.conf
+bare=false
 
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -61,15 +68,21 @@ create_prefix() {
   local dir=$1
   remove_prefix "$dir"
   mkdir -p "$dir"
+  if $bare; then
+    printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' \
+      "$dir/fontconfig-cache" >"$dir/$kBareFonts"
+  fi
   # Independent of the caller's display: the prefix is made without one.
   (
     unset DISPLAY WAYLAND_DISPLAY
     export WINEPREFIX=$dir
+    use_prefix_fonts "$dir"
     if ! wineboot --init >"$dir/wineboot.log" 2>&1; then
       echo "wine-env: wineboot failed in $dir:" >&2
       cat "$dir/wineboot.log" >&2
       exit 1
     fi
+    [[ -f $dir/$kBareFonts ]] && exit 0
     write_font_substitutes "$dir/drive_c/font-substitutes.reg"
     if ! wine regedit /S 'C:\font-substitutes.reg' >>"$dir/wineboot.log" 2>&1; then
       echo "wine-env: could not write the font substitutes in $dir" >&2
@@ -80,6 +93,13 @@ create_prefix() {
   # session: the next command starts a session of its own.
   stop_server "$dir"
   touch "$dir/$kReady"
+}
+
+# A bare prefix's programs see no font of the system (fontconfig's).
+use_prefix_fonts() {
+  if [[ -f $1/$kBareFonts ]]; then
+    export FONTCONFIG_FILE=$1/$kBareFonts
+  fi
 }
 
 # ensure_prefix DIR: DIR is a complete prefix when this returns. The first
@@ -137,6 +157,11 @@ run() {
 }
 
 (($#)) || usage
+if [[ $1 == --bare ]]; then
+  bare=true
+  shift
+  (($#)) || usage
+fi
 case $1 in
   --create)
     (($# == 2)) || usage
@@ -153,6 +178,7 @@ case $1 in
     [[ $1 == -- ]] && shift
     ensure_prefix "$dir"
     export WINEPREFIX=$dir
+    use_prefix_fonts "$dir"
     run "$@"
     ;;
   -h | --help)

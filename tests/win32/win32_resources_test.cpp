@@ -1,11 +1,13 @@
 // dosukoi.exe carries its resources: the program icon (the 32 × 32,
-// 16-colour picture of assets/icon.bmp), the version and the manifest that
-// declares per-monitor DPI awareness, UTF-8 and common controls 6.
+// 16-colour picture of assets/icon.bmp, and the icon drawings at 16, 48 and
+// 256 pixels), the version and the manifest that declares per-monitor DPI
+// awareness, UTF-8, common controls 6 and the invoker's rights.
 #include "platform/win32/win.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -45,23 +47,53 @@ std::uint32_t Field(const std::vector<std::uint8_t>& b, std::size_t at, int n) {
   return v;
 }
 
-TEST_F(DosukoiExe, ItsIconIsThe32By32SixteenColourPictureOfTheAssets) {
-  const std::vector<std::uint8_t> group = Resource(MAKEINTRESOURCEW(14), 1);  // RT_GROUP_ICON
-  ASSERT_EQ(group.size(), 6u + 14u) << "one icon image";
-  EXPECT_EQ(Field(group, 2, 2), 1u);   // an icon
-  EXPECT_EQ(Field(group, 4, 2), 1u);   // one image
-  EXPECT_EQ(Field(group, 6, 1), 32u);  // width
-  EXPECT_EQ(Field(group, 7, 1), 32u);  // height
-  EXPECT_EQ(Field(group, 8, 1), 16u);  // colours
-  EXPECT_EQ(Field(group, 12, 2), 4u);  // bits per pixel
-  const std::uint32_t id = Field(group, 18, 2);
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}};
+}
 
-  const std::vector<std::uint8_t> image = Resource(MAKEINTRESOURCEW(3), int(id));  // RT_ICON
-  ASSERT_EQ(image.size(), Field(group, 14, 4));
-  std::ifstream in(DOSUKOI_SOURCE_DIR "/assets/icon.bmp", std::ios::binary);
-  const std::vector<std::uint8_t> bmp{std::istreambuf_iterator<char>(in), {}};
+// One entry of the icon group directory.
+struct GroupEntry {
+  std::uint32_t px, colours, bpp, bytes, id;
+};
+
+std::vector<GroupEntry> Entries(const std::vector<std::uint8_t>& group) {
+  std::vector<GroupEntry> entries;
+  if (group.size() < 6) return entries;
+  for (std::size_t i = 0, at = 6; i < Field(group, 4, 2) && at + 14 <= group.size(); ++i, at += 14) {
+    const std::uint32_t w = Field(group, at, 1);
+    entries.push_back({w == 0 ? 256 : w, Field(group, at + 2, 1), Field(group, at + 6, 2), Field(group, at + 8, 4),
+                       Field(group, at + 12, 2)});
+  }
+  std::sort(entries.begin(), entries.end(), [](const GroupEntry& a, const GroupEntry& b) { return a.px < b.px; });
+  return entries;
+}
+
+TEST_F(DosukoiExe, ItsIconHoldsTheDrawingsAt16_32_48And256Pixels) {
+  const std::vector<std::uint8_t> group = Resource(MAKEINTRESOURCEW(14), 1);  // RT_GROUP_ICON
+  ASSERT_GE(group.size(), 6u);
+  EXPECT_EQ(Field(group, 2, 2), 1u);  // an icon
+  const std::vector<GroupEntry> entries = Entries(group);
+  ASSERT_EQ(entries.size(), 4u);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint32_t px = std::array<std::uint32_t, 4>{16, 32, 48, 256}[i];
+    ASSERT_EQ(entries[i].px, px);
+    const std::vector<std::uint8_t> image = Resource(MAKEINTRESOURCEW(3), int(entries[i].id));  // RT_ICON
+    ASSERT_EQ(image.size(), entries[i].bytes) << px;
+    if (px == 32) continue;
+    // The installed icons of the same size, whole-factor scaled from the drawings.
+    EXPECT_EQ(image, ReadFile(DOSUKOI_SOURCE_DIR "/assets/icons/dosukoi-" + std::to_string(px) + ".png")) << px;
+  }
+
+  // 32 pixels: the 16-colour picture of assets/icon.bmp, with the same
+  // palette and pixel rows and an all-opaque mask.
+  const GroupEntry& e32 = entries[1];
+  EXPECT_EQ(e32.colours, 16u);
+  EXPECT_EQ(e32.bpp, 4u);
+  const std::vector<std::uint8_t> image = Resource(MAKEINTRESOURCEW(3), int(e32.id));
+  const std::vector<std::uint8_t> bmp = ReadFile(DOSUKOI_SOURCE_DIR "/assets/icon.bmp");
   ASSERT_GT(bmp.size(), 54u);
-  // The same palette and the same pixel rows, then an all-opaque mask.
+  ASSERT_GT(image.size(), 40u + 16 * 4 + 16 * 32);
   const std::uint32_t colours = Field(bmp, 46, 4) == 0 ? 16 : Field(bmp, 46, 4);
   const std::uint32_t pixelsAt = Field(bmp, 10, 4), rows = 16 * 32;
   EXPECT_EQ(Field(image, 4, 4), 32u);
@@ -70,11 +102,28 @@ TEST_F(DosukoiExe, ItsIconIsThe32By32SixteenColourPictureOfTheAssets) {
   const std::size_t imagePixels = 40 + 16 * 4;
   EXPECT_TRUE(std::equal(bmp.begin() + pixelsAt, bmp.begin() + pixelsAt + rows, image.begin() + imagePixels));
   EXPECT_TRUE(std::all_of(image.begin() + imagePixels + rows, image.end(), [](std::uint8_t b) { return b == 0; }));
-
-  HICON icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
-  EXPECT_NE(icon, nullptr);
-  if (icon != nullptr) DestroyIcon(icon);
 }
+
+// The system makes an icon of each size from the file's own image of that size.
+class DosukoiExeIcon : public DosukoiExe, public testing::WithParamInterface<int> {};
+
+TEST_P(DosukoiExeIcon, LoadsAtItsOwnSize) {
+  const int px = GetParam();
+  HICON icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, px, px, 0));
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP mask{};
+  GetObjectW(info.hbmMask, sizeof mask, &mask);
+  EXPECT_EQ(mask.bmWidth, px);
+  // A mask without a colour bitmap holds both halves.
+  EXPECT_EQ(mask.bmHeight, info.hbmColor != nullptr ? px : 2 * px);
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DosukoiExeIcon, testing::Values(16, 32, 48, 256));
 
 TEST_F(DosukoiExe, ItsVersionNamesTheProductAndItsVersion) {
   const std::vector<std::uint8_t> block = Resource(MAKEINTRESOURCEW(16), 1);  // RT_VERSION
@@ -90,6 +139,8 @@ TEST_F(DosukoiExe, ItsVersionNamesTheProductAndItsVersion) {
   EXPECT_EQ(value(L"ProductVersion"), L"1.0.0");
   EXPECT_EQ(value(L"OriginalFilename"), L"dosukoi.exe");
   EXPECT_FALSE(value(L"FileDescription").empty());
+  EXPECT_FALSE(value(L"CompanyName").empty());
+  EXPECT_EQ(value(L"LegalCopyright").rfind(L"Copyright (c) ", 0), 0u) << "begins with the notice";
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
@@ -97,13 +148,15 @@ TEST_F(DosukoiExe, ItsVersionNamesTheProductAndItsVersion) {
   EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
 }
 
-TEST_F(DosukoiExe, ItsManifestAsksForPerMonitorDpiUtf8AndCommonControls6) {
+TEST_F(DosukoiExe, ItsManifestAsksForPerMonitorDpiUtf8CommonControls6AndTheInvokersRights) {
   const std::vector<std::uint8_t> bytes = Resource(MAKEINTRESOURCEW(24), 1);  // RT_MANIFEST
   const std::string manifest(bytes.begin(), bytes.end());
   EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"),
             std::string::npos);
   EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos);
   EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+  // No elevation prompt, and no installer detection guessing one.
+  EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/win32_fonts.h"
 #include "platform/win32/win32_platform.h"
 
 namespace plat::win32 {
@@ -86,7 +87,7 @@ HFONT CreateFormFont(const Font& font, int scale) {
   const int height = -int(std::lround(font.points * kBaseDpi * scale / 72.0));
   return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.name),
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     Wide(font.name).c_str());
+                     FaceFor(font.name).c_str());
 }
 
 // --- pictures ---------------------------------------------------------------
@@ -188,7 +189,14 @@ class Win32Label final : public Label {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     const UINT align = spec_.align == Align::Center ? DT_CENTER : spec_.align == Align::Right ? DT_RIGHT : DT_LEFT;
-    DrawTextW(dc, text.c_str(), int(text.size()), &r, align | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    // A caption as wide as the label or narrower is one line, whatever
+    // DrawText's own line breaking makes of the same width; only a wider one
+    // wraps, as on Linux.
+    SIZE extent{};
+    const bool fits =
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent) && extent.cx <= r.right - r.left;
+    DrawTextW(dc, text.c_str(), int(text.size()), &r,
+              align | DT_TOP | DT_NOPREFIX | (fits ? DT_SINGLELINE : DT_WORDBREAK));
     SelectObject(dc, old);
   }
 
