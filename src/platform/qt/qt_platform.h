@@ -14,6 +14,11 @@
 //                geometry or available geometry changed (on xcb the latter
 //                follows _NET_WORKAREA), or another screen became primary;
 //                changes that arrive together make one call
+//   pointer      on XWayland, while a form's timer runs (the game runs them
+//                only during a bout) and no modal box is open, a pointer
+//                catcher (x11.h) covers the primary monitor directly below
+//                the stage, so that the cursor is seen over Wayland windows
+//                too; it follows the screen, and goes once no timer runs
 //   end          std::_Exit, no clean-up
 #pragma once
 
@@ -25,6 +30,7 @@
 #include <QMetaObject>
 
 #include "platform/platform_base.h"
+#include "platform/qt/x11.h"
 
 class QObject;
 class QScreen;
@@ -69,6 +75,14 @@ class QtPlatform : public PlatformBase {
   // Follows the primary screen's geometry signals (none when it is null).
   void WatchScreen(QScreen* screen);
   void NoteScreenChange();
+  // A form's timer started or stopped; a modal box opened or closed.
+  void TimersChanged();
+  void ModalOpened();
+  void ModalClosed();
+  // Puts the catcher up at once, and takes it down from the loop, so that
+  // one timer handing over to another in the same handler leaves it up.
+  void UpdatePointerCatcher();
+  bool PointerCatcherWanted() const;
 
   std::map<HWND, QtForm*> forms_;
   // Owns the platform's signal connections: they go with the platform.
@@ -77,6 +91,10 @@ class QtPlatform : public PlatformBase {
   bool screenChangePending_ = false;
   bool hasShape_ = false;
   bool refuseShapes_ = false;
+  bool xwayland_ = false;
+  x11::PointerCatcher catcher_;
+  bool catcherCheckPending_ = false;
+  int modalsOpen_ = 0;
   std::mt19937_64 rng_;
 };
 
