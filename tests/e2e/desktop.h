@@ -181,6 +181,9 @@ class Desktop {
   // Saves the whole screen as PNG (ImageMagick's import); true on success.
   bool SavePng(const std::string& path) const;
 
+  // Where the X server has the pointer (XQueryPointer on the root).
+  std::pair<int, int> PointerPosition() const;
+
   // Pointer and keyboard through xdotool.
   void MouseMove(int x, int y) const;
   void Click(int button) const;
