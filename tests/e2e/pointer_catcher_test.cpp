@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -93,9 +92,7 @@ class CompositorPointer {
     return Send("to " + std::to_string(x) + " " + std::to_string(y)) == "ok";
   }
   bool By(int dx, int dy) { return To(x_ + dx, y_ + dy); }
-  bool Click(int x, int y, int button) {
-    return To(x, y) && Send("click " + std::to_string(button)) == "ok";
-  }
+  bool Click(int x, int y, int button) { return To(x, y) && Send("click " + std::to_string(button)) == "ok"; }
   int x() const { return x_; }
   int y() const { return y_; }
 
@@ -134,10 +131,16 @@ class PointerCatcherOnWayland : public ::testing::Test {
     pointer = std::make_unique<CompositorPointer>();
     ASSERT_TRUE(pointer->ready()) << "mutter's RemoteDesktop session did not start";
     ASSERT_TRUE(pointer->To(5, 5));
+    // The windows of a program killed by the test before go a moment later.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("FrmMbox").empty(); }, 10s));
     game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
     ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
-    for (auto [role, window] : {std::pair{"FrmBase", &ring}, {"frmPow", &pow}, {"FrmMbox", &mbox},
-                                {"frmPlayer", &boy}, {"frmCom", &bear}, {"FrmDisp", &disp}}) {
+    for (auto [role, window] : {std::pair{"FrmBase", &ring},
+                                {"frmPow", &pow},
+                                {"FrmMbox", &mbox},
+                                {"frmPlayer", &boy},
+                                {"frmCom", &bear},
+                                {"FrmDisp", &disp}}) {
       auto w = desk.WaitForRole(role, 5s);
       ASSERT_TRUE(w) << role;
       *window = *w;
@@ -145,11 +148,7 @@ class PointerCatcherOnWayland : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && game) {
-      std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
-      desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/mutter_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
-    }
+    // No screenshot on failure: XWayland's root window holds no pixels.
     if (game) game->Kill();
   }
 
@@ -163,17 +162,22 @@ class PointerCatcherOnWayland : public ::testing::Test {
     return -1;
   }
 
-  // The click goes once the X server has the pointer over the box.
+  // The click goes once the X server has followed the pointer to two points
+  // of the box: the first may be where it last saw the pointer, so only the
+  // second proves that the box has it.
   bool ClickMessageBox() {
     const Rect m = desk.Geometry(mbox);
     const int x = m.x + m.width / 2, y = m.y + m.height / 2;
-    return pointer->To(x, y) && XSeesPointerAt(x, y, 2s) && pointer->Send("click 1") == "ok";
+    return pointer->To(x - 4, y) && XSeesPointerAt(x - 4, y, 2s) && pointer->To(x, y) && XSeesPointerAt(x, y, 2s) &&
+           pointer->Send("click 1") == "ok";
   }
 
   // State "waits": a click sets the bout up.
   void SetUpBout() {
     ASSERT_TRUE(ClickMessageBox());
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 5s)) << "the click set up no bout";
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 5s))
+        << "the click set up no bout; pointer at " << desk.PointerPosition().first << ","
+        << desk.PointerPosition().second << ", message box " << desk.Geometry(mbox);
     std::this_thread::sleep_for(300ms);  // the set-up writes its state after a last pump
   }
 
@@ -271,7 +275,7 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     if (*boyWon && flicks > 0) {
       const int want = lastUp ? kBearOnBack : kBearFaceDown;
       thrown = e2e::WaitUntil([&] { return PoseOf(bear, {want}) >= 0; }, 2s);
-      std::this_thread::sleep_for(200ms);  // the landing move follows the pose
+      std::this_thread::sleep_for(200ms);                                // the landing move follows the pose
       thrown = thrown && desk.Geometry(bear).y == desk.Geometry(boy).y;  // on the ground, not pushed out
     }
 
@@ -343,8 +347,8 @@ TEST(PointerCatcherOnPlainX, ABoutMapsNoWindowBesidesTheStage) {
   }
   for (WindowId w : watch.Mapped()) {
     const std::string role = desk.StringProperty(w, "WM_WINDOW_ROLE");
-    EXPECT_TRUE(IsStageRole(role)) << "window 0x" << std::hex << w << " (role '" << role << "', "
-                                   << desk.Geometry(w) << ") was mapped";
+    EXPECT_TRUE(IsStageRole(role)) << "window 0x" << std::hex << w << " (role '" << role << "', " << desk.Geometry(w)
+                                   << ") was mapped";
   }
   desk.MouseMove(5, 5);
 }
