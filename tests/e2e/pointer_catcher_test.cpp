@@ -340,11 +340,13 @@ TEST(PointerCatcherOnPlainX, ABoutMapsNoWindowBesidesTheStage) {
   clickMessageBox();
   ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*boy) && !desk.Viewable(*disp); }, 5s));
   // Three seconds of waggling: the approach and, often, the grapple.
-  for (int i = 0; i < 30; ++i) {
+  std::vector<WindowId> catchers;
+  for (int i = 0; i < 30 && catchers.empty(); ++i) {
     desk.MouseMove(i % 2 == 0 ? 400 : 800, 300);
     std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(CatcherWindows(desk, game.pid()).empty()) << "a pointer-catching window on a plain X server";
+    catchers = CatcherWindows(desk, game.pid());
   }
+  EXPECT_TRUE(catchers.empty()) << "a pointer-catching window on a plain X server";
   for (WindowId w : watch.Mapped()) {
     const std::string role = desk.StringProperty(w, "WM_WINDOW_ROLE");
     EXPECT_TRUE(IsStageRole(role)) << "window 0x" << std::hex << w << " (role '" << role << "', " << desk.Geometry(w)
