@@ -16,6 +16,8 @@ PACKAGES=(
   # the Windows program: cross compiler, and Wine with what it needs of X
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
+  # the pointer catcher (RandR) and its test in mutter's headless Wayland session
+  libxrandr-dev mutter foot dbus-daemon python3-dbus
 )
 
 missing=()
