@@ -154,6 +154,16 @@ class PointerCatcherOnWayland : public ::testing::Test {
 
   bool Shows(WindowId w) const { return desk.Viewable(w); }
 
+  // The program's open menus (mutter keeps override-redirect windows of its
+  // own on the root).
+  std::vector<WindowId> Menus() const {
+    std::vector<WindowId> mine;
+    for (WindowId w : desk.ViewablePopups()) {
+      if (desk.Pid(w) == game->pid()) mine.push_back(w);
+    }
+    return mine;
+  }
+
   int PoseOf(WindowId w, const std::vector<int>& candidates) const {
     const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
     for (int pose : candidates) {
@@ -299,22 +309,46 @@ TEST_F(PointerCatcherOnWayland, RingKeepsItsRightClickAndExitEndsTheProgramDurin
   ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
   // A pixel inside the ring's outline, below the wrestlers.
   const Rect r = desk.Geometry(ring);
-  auto menus = [&] {
-    std::vector<WindowId> mine;
-    for (WindowId w : desk.ViewablePopups()) {
-      if (desk.Pid(w) == game->pid()) mine.push_back(w);
-    }
-    return mine;
-  };
   ASSERT_TRUE(pointer->Click(r.x + 10, r.y + 7, 3));
-  ASSERT_TRUE(e2e::WaitUntil([&] { return menus().size() == 1; }, 3s)) << "no menu from the ring";
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
   // 終了 is the menu's last item.
-  const Rect m = desk.Geometry(menus().front());
+  const Rect m = desk.Geometry(Menus().front());
   ASSERT_TRUE(pointer->To(m.x + m.width / 2, m.bottom() - 10));
   std::this_thread::sleep_for(200ms);  // the menu highlights the item under the pointer first
   ASSERT_EQ(pointer->Send("click 1"), "ok");
   EXPECT_TRUE(e2e::WaitUntil([&] { return !game->Running(); }, 5s)) << "終了 did not end the program";
   EXPECT_EQ(game->ExitStatus(), 0);
+}
+
+TEST_F(PointerCatcherOnWayland, VersionBoxOpenedDuringABoutIsUncoveredUntilItCloses) {
+  ASSERT_NO_FATAL_FAILURE(SetUpBout());
+  ASSERT_NO_FATAL_FAILURE(StartBout());
+  ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
+  // バージョン情報 stands in the middle of the menu, between the tally and
+  // 終了, each behind a separator.
+  const Rect r = desk.Geometry(ring);
+  ASSERT_TRUE(pointer->Click(r.x + 10, r.y + 7, 3));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
+  const Rect m = desk.Geometry(Menus().front());
+  ASSERT_TRUE(pointer->To(m.x + m.width / 2, m.y + m.height / 2));
+  std::this_thread::sleep_for(200ms);  // the menu highlights the entry under the pointer first
+  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  const auto box = desk.WaitForViewable("frm_Version", 5s);
+  ASSERT_TRUE(box) << "no version box";
+  // The box is a managed window: a catcher would stand above it.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).empty(); }, 2s))
+      << "the catcher covers the version box";
+  // Its OK button (205, 32, 53 x 23 in the client area) closes it.
+  const Rect b = desk.Geometry(*box);
+  ASSERT_TRUE(pointer->To(b.x + 231, b.y + 40) && XSeesPointerAt(b.x + 231, b.y + 40, 2s) &&
+              pointer->To(b.x + 232, b.y + 43) && XSeesPointerAt(b.x + 232, b.y + 43, 2s));
+  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(*box) || desk.FindByRole("frm_Version").empty(); }, 3s))
+      << "the OK button did not close the box";
+  // Back for the rest of the bout, unless the bear has won it meanwhile.
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] { return CatcherWindows(desk, game->pid()).size() == 1 || PoseOf(bear, {kBearPushing}) >= 0; }, 2s))
+      << "no catcher for the rest of the bout";
 }
 
 // On a plain X server the pointer is seen everywhere already: a bout maps
