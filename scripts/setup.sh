@@ -17,7 +17,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
   # the pointer catcher (RandR) and its test in mutter's headless Wayland session
-  libxrandr-dev mutter foot dbus-daemon python3-dbus
+  libxrandr-dev libxfixes-dev mutter foot dbus-daemon python3-dbus
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
@@ -453,6 +454,15 @@ std::pair<int, int> Desktop::PointerPosition() const {
   unsigned int mask = 0;
   XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
   return {x, y};
+}
+
+std::string Desktop::CursorName() const {
+  std::string name;
+  if (XFixesCursorImage* cursor = XFixesGetCursorImage(dpy_)) {
+    if (cursor->name != nullptr) name = cursor->name;
+    XFree(cursor);
+  }
+  return name;
 }
 
 Desktop::MapWatch::MapWatch() {

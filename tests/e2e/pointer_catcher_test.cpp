@@ -252,9 +252,13 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     EXPECT_EQ(desk.ShapeRectangles(catcher, e2e::ShapeKind::Input), everywhere)
         << "the catcher does not take the pointer everywhere";
 
-    // The pointer is seen over the native window now.
+    // The pointer is seen over the native window now, with the cursor the
+    // stage shows.
+    const std::string stageCursor = desk.CursorName();
     ASSERT_TRUE(pointer->To(700, 260));
     ASSERT_TRUE(XSeesPointerAt(700, 260, 2s)) << "the X server does not follow the pointer during the bout";
+    EXPECT_EQ(desk.CursorName(), stageCursor);
+    EXPECT_FALSE(stageCursor.empty());
 
     // Waggle far from the stage: the boy shoves toward the bear (his window
     // moves right). Once they have met, a flick every second throws or slaps
