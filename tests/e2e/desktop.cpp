@@ -456,6 +456,13 @@ std::pair<int, int> Desktop::PointerPosition() const {
   return {x, y};
 }
 
+Window Desktop::KeyboardFocus() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus;
+}
+
 std::string Desktop::CursorName() const {
   std::string name;
   if (XFixesCursorImage* cursor = XFixesGetCursorImage(dpy_)) {

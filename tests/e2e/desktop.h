@@ -183,6 +183,9 @@ class Desktop {
 
   // Where the X server has the pointer (XQueryPointer on the root).
   std::pair<int, int> PointerPosition() const;
+  // The window with the keyboard focus (XGetInputFocus; 0 for none, 1 for
+  // PointerRoot).
+  WindowId KeyboardFocus() const;
   // The name of the cursor the X server shows (XFixes), e.g. "left_ptr";
   // empty when it has none.
   std::string CursorName() const;

@@ -258,6 +258,7 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     ASSERT_TRUE(pointer->To(700, 260));
     ASSERT_TRUE(XSeesPointerAt(700, 260, 2s)) << "the X server does not follow the pointer during the bout";
     EXPECT_EQ(desk.CursorName(), stageCursor);
+    EXPECT_NE(desk.KeyboardFocus(), catcher) << "the catcher has the keyboard focus";
     EXPECT_FALSE(stageCursor.empty());
 
     // Waggle far from the stage: the boy shoves toward the bear (his window
