@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
@@ -461,15 +460,6 @@ Window Desktop::KeyboardFocus() const {
   int revert = 0;
   XGetInputFocus(dpy_, &focus, &revert);
   return focus;
-}
-
-std::string Desktop::CursorName() const {
-  std::string name;
-  if (XFixesCursorImage* cursor = XFixesGetCursorImage(dpy_)) {
-    if (cursor->name != nullptr) name = cursor->name;
-    XFree(cursor);
-  }
-  return name;
 }
 
 Desktop::MapWatch::MapWatch() {

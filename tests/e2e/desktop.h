@@ -187,7 +187,7 @@ class Desktop {
   // PointerRoot).
   WindowId KeyboardFocus() const;
   // The name of the cursor the X server shows (XFixes), e.g. "left_ptr";
-  // empty when it has none.
+  // empty when it has none. In cursor_name.cpp, which only e2e_tests links.
   std::string CursorName() const;
 
   // Pointer and keyboard through xdotool.
