@@ -38,6 +38,9 @@ TESTS=(
   zlib1g-dev
   # desktops without a work area, and XFCE as Debian installs it
   herbstluftwm xfwm4 xfce4-panel xfconf dbus
+  # mutter's headless Wayland session, a Wayland terminal, the compositor's
+  # pointer driven over D-Bus, the cursor's name read through XFixes
+  mutter foot dbus-daemon python3-dbus libxfixes-dev
 )
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program

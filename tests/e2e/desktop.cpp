@@ -447,6 +447,21 @@ std::optional<std::pair<int, int>> Desktop::ClickUnderGrab(
   return at;
 }
 
+std::pair<int, int> Desktop::PointerPosition() const {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
+Window Desktop::KeyboardFocus() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus;
+}
+
 Desktop::MapWatch::MapWatch() {
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) throw std::runtime_error("cannot open the X display");

@@ -181,6 +181,15 @@ class Desktop {
   // Saves the whole screen as PNG (ImageMagick's import); true on success.
   bool SavePng(const std::string& path) const;
 
+  // Where the X server has the pointer (XQueryPointer on the root).
+  std::pair<int, int> PointerPosition() const;
+  // The window with the keyboard focus (XGetInputFocus; 0 for none, 1 for
+  // PointerRoot).
+  WindowId KeyboardFocus() const;
+  // The name of the cursor the X server shows (XFixes), e.g. "left_ptr";
+  // empty when it has none. In cursor_name.cpp, which only e2e_tests links.
+  std::string CursorName() const;
+
   // Pointer and keyboard through xdotool.
   void MouseMove(int x, int y) const;
   void Click(int button) const;

@@ -161,7 +161,8 @@ class QtButton final : public CommandButton {};
 
 class QtTimer final : public Timer {
  public:
-  QtTimer(const QtForm& form, QTimer* t) : form_(form), t_(t) {
+  QtTimer(const QtForm& form, QTimer* t, std::function<void()> changed = {})
+      : form_(form), t_(t), changed_(std::move(changed)) {
     if (t_ == nullptr) return;
     QObject::connect(t_, &QTimer::timeout, t_, [this] {
       if (Tick) Tick();
@@ -169,11 +170,13 @@ class QtTimer final : public Timer {
   }
   void SetEnabled(bool enabled) override {
     if (!form_.Loaded()) return;
+    const bool was = t_->isActive();
     if (!enabled) {
       t_->stop();
-    } else if (!t_->isActive()) {  // enabling an enabled timer does not restart it
+    } else if (!was) {  // enabling an enabled timer does not restart it
       t_->start();
     }
+    if (was != t_->isActive() && changed_) changed_();
   }
   bool Enabled() const override { return form_.Loaded() && t_->isActive(); }
   int Interval() const override { return form_.Loaded() ? t_->interval() : 0; }
@@ -184,6 +187,7 @@ class QtTimer final : public Timer {
  private:
   const QtForm& form_;
   QTimer* t_;
+  std::function<void()> changed_;
 };
 
 QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
@@ -257,7 +261,19 @@ void QtForm::Show() {
 }
 
 void QtForm::Hide() {
-  if (Loaded()) widget_->hide();
+  if (!Loaded()) return;
+  widget_->hide();
+  EndModal();
+}
+
+void QtForm::EndModal() {
+  if (!modal_) return;
+  modal_ = false;
+  platform_.ModalClosed();
+}
+
+bool QtForm::AnyTimerRunning() const {
+  return std::any_of(timers_.begin(), timers_.end(), [](const auto& t) { return t->Enabled(); });
 }
 
 bool QtForm::Visible() const { return Loaded() && widget_->isVisible(); }
@@ -281,18 +297,25 @@ void QtForm::ShowModal() {
   widget_->setWindowModality(Qt::ApplicationModal);
   Show();
   widget_->activateWindow();
+  if (!modal_) {
+    modal_ = true;
+    platform_.ModalOpened();
+  }
 }
 
 void QtForm::Unload() {
   if (!Loaded()) return;
+  const bool timing = AnyTimerRunning();
   for (auto& t : timers_) t->Stop();
   widget_->owner = nullptr;
   widget_->hide();
+  EndModal();
   // Unload may run inside one of this widget's own event handlers.
   widget_->deleteLater();
   widget_ = nullptr;
   platform_.FormUnloaded(hwnd_);
   hwnd_ = 0;
+  if (timing) platform_.TimersChanged();
 }
 
 bool QtForm::SetMask(const Region* region) {
@@ -415,7 +438,7 @@ Timer* QtForm::AddTimer(const std::string& name, int intervalMs) {
   t->setObjectName(Q(name));
   t->setTimerType(Qt::PreciseTimer);
   t->setInterval(intervalMs);
-  timers_.push_back(std::make_unique<QtTimer>(*this, t));
+  timers_.push_back(std::make_unique<QtTimer>(*this, t, [this] { platform_.TimersChanged(); }));
   return timers_.back().get();
 }
 

@@ -62,18 +62,24 @@ class QtForm final : public Form {
   // The window's shape in logical pixels; false when the form is unloaded.
   bool SetMask(const Region* region);
 
+  // A stage window: frameless and override-redirect.
+  bool Stage() const { return bypass_; }
+  bool AnyTimerRunning() const;
+
   // Twips to logical pixels, to the nearest pixel.
   int PxX(double twips) const;
   int PxY(double twips) const;
 
  private:
   void Place();
+  void EndModal();
 
   QtPlatform& platform_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
   HWND hwnd_ = 0;
   bool fixedSize_ = false;
   bool bypass_ = false;  // override-redirect: placed, stacked and focused by us only
+  bool modal_ = false;   // shown modally and not hidden since
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   std::vector<std::unique_ptr<QtLabel>> labels_;
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;

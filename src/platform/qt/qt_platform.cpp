@@ -1,5 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -72,7 +73,7 @@ QImage ToImage(const Bitmap& bitmap) {
   return image;
 }
 
-QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()) {
+QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()), xwayland_(x11::IsXWayland()) {
   // The faces the forms name, as this desktop has them.
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
@@ -95,7 +96,7 @@ QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()) {
   }
 }
 
-QtPlatform::~QtPlatform() = default;
+QtPlatform::~QtPlatform() { x11::DestroyPointerCatcher(catcher_); }
 
 void QtPlatform::WatchScreen(QScreen* screen) {
   QObject::disconnect(geometryChanged_);
@@ -115,6 +116,7 @@ void QtPlatform::NoteScreenChange() {
   QTimer::singleShot(0, context_.get(), [this] {
     screenChangePending_ = false;
     if (!ReadScreen()) return;
+    x11::MovePointerCatcher(catcher_, CatcherArea());
     if (auto handler = ScreenChanged) handler();
   });
 }
@@ -148,6 +150,47 @@ bool QtPlatform::ApplyWindowShape(HWND hwnd, const Region* region, bool) {
   auto it = forms_.find(hwnd);
   if (it == forms_.end() || !hasShape_ || refuseShapes_) return false;
   return it->second->SetMask(region);
+}
+
+void QtPlatform::TimersChanged() { UpdatePointerCatcher(); }
+
+x11::PixelRect QtPlatform::CatcherArea() const {
+  const RECT r = x11::PrimaryMonitorRect();  // device pixels, as X places windows
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void QtPlatform::ModalOpened() {
+  // A managed box would stand below the catcher, out of the pointer's reach.
+  ++modalsOpen_;
+  UpdatePointerCatcher();
+}
+
+void QtPlatform::ModalClosed() {
+  if (modalsOpen_ > 0) --modalsOpen_;
+  UpdatePointerCatcher();
+}
+
+bool QtPlatform::PointerCatcherWanted() const {
+  if (!xwayland_ || modalsOpen_ > 0) return false;
+  return std::any_of(forms_.begin(), forms_.end(), [](const auto& f) { return f.second->AnyTimerRunning(); });
+}
+
+void QtPlatform::UpdatePointerCatcher() {
+  if (PointerCatcherWanted()) {
+    if (catcher_.window != 0) return;
+    std::vector<std::uintptr_t> stage;
+    for (const auto& [hwnd, form] : forms_) {
+      if (form->Stage()) stage.push_back(hwnd);
+    }
+    catcher_ = x11::CreatePointerCatcher(CatcherArea(), stage);
+    return;
+  }
+  if (catcher_.window == 0 || catcherCheckPending_) return;
+  catcherCheckPending_ = true;
+  QTimer::singleShot(0, context_.get(), [this] {
+    catcherCheckPending_ = false;
+    if (!PointerCatcherWanted()) x11::DestroyPointerCatcher(catcher_);
+  });
 }
 
 void QtPlatform::FormUnloaded(HWND hwnd) {
@@ -218,7 +261,9 @@ void QtPlatform::MsgBox(const std::string& text, const std::string& title) {
   box.setTextFormat(Qt::PlainText);
   box.setText(Q(text));
   box.setStandardButtons(QMessageBox::Ok);
+  ModalOpened();
   box.exec();
+  ModalClosed();
 }
 
 int QtPlatform::Run() { return QApplication::exec(); }

@@ -16,6 +16,11 @@
 //                it reads differs after a change of the docks, the root's
 //                work-area properties or the monitors, or after Qt's primary
 //                screen changed; changes that arrive together make one call
+//   pointer      on XWayland, while a form's timer runs (the game runs them
+//                only during a bout) and no modal box is open, a pointer
+//                catcher (x11.h) covers the primary monitor directly below
+//                the stage, so that the cursor is seen over Wayland windows
+//                too; it follows the screen, and goes once no timer runs
 //   end          std::_Exit, no clean-up
 #pragma once
 
@@ -27,6 +32,7 @@
 #include <QMetaObject>
 
 #include "platform/platform_base.h"
+#include "platform/qt/x11.h"
 
 class QObject;
 class QScreen;
@@ -79,6 +85,16 @@ class QtPlatform : public PlatformBase {
   // Reads the screen afresh; true when it differs from what was read before.
   bool ReadScreen();
   void TakeDesktopEvents();
+  // A form's timer started or stopped; a modal box opened or closed.
+  void TimersChanged();
+  void ModalOpened();
+  void ModalClosed();
+  // Puts the catcher up at once, and takes it down from the loop, so that
+  // one timer handing over to another in the same handler leaves it up.
+  void UpdatePointerCatcher();
+  bool PointerCatcherWanted() const;
+  // The primary monitor as last read, where the pointer catcher stands.
+  x11::PixelRect CatcherArea() const;
 
   std::map<HWND, QtForm*> forms_;
   // Declared before context_, so that its socket notifier goes first.
@@ -91,6 +107,10 @@ class QtPlatform : public PlatformBase {
   bool screenRead_ = false;
   bool hasShape_ = false;
   bool refuseShapes_ = false;
+  bool xwayland_ = false;
+  x11::PointerCatcher catcher_;
+  bool catcherCheckPending_ = false;
+  int modalsOpen_ = 0;
   std::mt19937_64 rng_;
 };
 

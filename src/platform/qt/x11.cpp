@@ -10,6 +10,9 @@
 // After the Qt headers: Xlib's macros (None, Bool, ...) clash with them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
 
@@ -228,6 +231,83 @@ void Flush() {
   if (x11 == nullptr) return;
   if (Display* d = x11->display()) XFlush(d);
   if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+}
+
+bool IsXWayland() {
+  Display* d = Dpy();
+  if (d == nullptr) return false;
+  int opcode = 0, eventBase = 0, errorBase = 0;
+  if (XQueryExtension(d, "XWAYLAND", &opcode, &eventBase, &errorBase)) return true;
+  if (!XRRQueryExtension(d, &eventBase, &errorBase)) return false;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+  if (resources == nullptr) return false;
+  bool named = false;
+  for (int i = 0; i < resources->noutput && !named; ++i) {
+    if (XRROutputInfo* output = XRRGetOutputInfo(d, resources, resources->outputs[i])) {
+      named = std::string(output->name, std::size_t(std::max(output->nameLen, 0))).rfind("XWAYLAND", 0) == 0;
+      XRRFreeOutputInfo(output);
+    }
+  }
+  XRRFreeScreenResources(resources);
+  return named;
+}
+
+PointerCatcher CreatePointerCatcher(PixelRect area, const std::vector<std::uintptr_t>& stage) {
+  PointerCatcher catcher;
+  Display* d = Dpy();
+  XVisualInfo visual{};
+  if (d == nullptr || !XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &visual)) return catcher;
+  const Window root = DefaultRootWindow(d);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0;  // alpha 0: nothing of it ever shows
+  attributes.border_pixel = 0;
+  attributes.colormap = XCreateColormap(d, root, visual.visual, AllocNone);
+  attributes.cursor = XCreateFontCursor(d, XC_left_ptr);
+  catcher.colormap = attributes.colormap;
+  catcher.window = XCreateWindow(d, root, area.x, area.y, unsigned(std::max(area.width, 1)),
+                                 unsigned(std::max(area.height, 1)), 0, 32, InputOutput, visual.visual,
+                                 CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWCursor, &attributes);
+  XFreeCursor(d, attributes.cursor);
+  SetIdentity(catcher.window, "dosukoi-pointer", "dosukoi");
+  const long pid = long(getpid());
+  XChangeProperty(d, catcher.window, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(d, catcher.window, &hints);
+
+  const auto children = Children(d, root);
+  const auto lowest = std::find_if(children.begin(), children.end(), [&](Window w) {
+    if (std::find(stage.begin(), stage.end(), std::uintptr_t(w)) == stage.end()) return false;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  });
+  if (lowest == children.end()) {
+    XMapRaised(d, catcher.window);
+    return catcher;
+  }
+  XWindowChanges changes{};
+  changes.sibling = *lowest;
+  changes.stack_mode = Below;
+  XConfigureWindow(d, catcher.window, CWSibling | CWStackMode, &changes);
+  XMapWindow(d, catcher.window);
+  return catcher;
+}
+
+void MovePointerCatcher(const PointerCatcher& catcher, PixelRect area) {
+  Display* d = Dpy();
+  if (d == nullptr || catcher.window == 0) return;
+  XMoveResizeWindow(d, catcher.window, area.x, area.y, unsigned(std::max(area.width, 1)),
+                    unsigned(std::max(area.height, 1)));
+}
+
+void DestroyPointerCatcher(PointerCatcher& catcher) {
+  Display* d = Dpy();
+  if (d != nullptr && catcher.window != 0) XDestroyWindow(d, catcher.window);
+  if (d != nullptr && catcher.colormap != 0) XFreeColormap(d, catcher.colormap);
+  catcher = {};
 }
 
 }  // namespace plat::x11

@@ -1,12 +1,13 @@
 // What Qt does not do for us on X11: the EWMH states of a stage window, its
 // role and class, an empty input shape, the focus of an override-redirect
 // window, the one stage per display, a flush that pushes every pending
-// request to the server, and the checks for a display and for the Shape
-// extension.
+// request to the server, the checks for a display, for the Shape extension
+// and for XWayland, and the pointer catcher of an XWayland session.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat::x11 {
 
@@ -39,5 +40,31 @@ enum class StageClaim { Mine, Taken, NoDisplay };
 StageClaim ClaimStage(std::string& displayName);
 // Sends every request made so far to the server, without waiting for it.
 void Flush();
+
+// The server is XWayland: it has the XWAYLAND extension (Xwayland 23.1 and
+// later) or names its RandR outputs XWAYLAND0, XWAYLAND1, ... (every
+// Xwayland; Xvfb calls its output "screen", Xorg after the connectors).
+bool IsXWayland();
+
+// A rectangle in X pixels.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A Wayland compositor shows an X client the pointer only while it is over
+// an X surface. The catcher is such a surface over the whole monitor: an
+// override-redirect, never focused, fully transparent 32-bit window that
+// takes the pointer (an InputOnly window has no surface, so the compositor
+// never gives it the pointer). It selects no events: clicks on it go
+// nowhere. Its cursor is the ordinary arrow.
+struct PointerCatcher {
+  std::uintptr_t window = 0;
+  std::uintptr_t colormap = 0;
+};
+// Mapped, directly below the lowest viewable window of stage (at the top
+// when none is viewable); window 0 when the server has no 32-bit visual.
+PointerCatcher CreatePointerCatcher(PixelRect area, const std::vector<std::uintptr_t>& stage);
+void MovePointerCatcher(const PointerCatcher& catcher, PixelRect area);
+void DestroyPointerCatcher(PointerCatcher& catcher);
 
 }  // namespace plat::x11

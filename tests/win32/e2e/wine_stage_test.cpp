@@ -251,7 +251,9 @@ class WineStage : public testing::Test {
             ADD_FAILURE() << p.name << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
                           << ", expected " << want;
         }
-      if (report) EXPECT_EQ(wrong, 0) << p.name;
+      if (report) {
+        EXPECT_EQ(wrong, 0) << p.name;
+      }
       total += wrong;
     }
     return total;

@@ -1,0 +1,397 @@
+// The pointer during a bout on a Wayland session: mutter's headless session
+// (tests/e2e/with_mutter.sh), with a native Wayland terminal over the whole
+// screen and the pointer moved by the compositor itself through its
+// RemoteDesktop API (XTEST input would reach only the X server and prove
+// nothing). An X client sees that pointer only over X windows, so the
+// program covers the monitor with a transparent window of its own while a
+// bout runs. On a plain X server no such window ever appears.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.h"
+#include "outline_rects.h"
+#include "sprites/outlines.h"
+
+namespace {
+
+using e2e::Rect;
+using e2e::WindowId;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBoyPushing = 2, kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
+const std::vector<std::string> kStageRoles = {"FrmBase", "frmPow", "FrmMbox", "frmPlayer", "frmCom", "FrmDisp"};
+
+bool IsStageRole(const std::string& role) {
+  return std::find(kStageRoles.begin(), kStageRoles.end(), role) != kStageRoles.end();
+}
+
+// tests/e2e/mutter_pointer.py on two pipes: one command a line, one answer a
+// line, so that every step has reached mutter before the next.
+class CompositorPointer {
+ public:
+  CompositorPointer() {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      execl("/usr/bin/python3", "python3", DOSUKOI_MUTTER_POINTER, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+    ready_ = ReadLine() == "ready";
+  }
+  ~CompositorPointer() {
+    if (to_ != nullptr) fclose(to_);  // end of input: the driver stops its session
+    if (from_ != nullptr) fclose(from_);
+    if (pid_ > 0) {
+      int status = 0;
+      for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+      if (waitpid(pid_, &status, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
+    }
+  }
+  CompositorPointer(const CompositorPointer&) = delete;
+  CompositorPointer& operator=(const CompositorPointer&) = delete;
+
+  bool ready() const { return ready_; }
+
+  // The driver's answer to the command: "ok" when mutter took it.
+  std::string Send(const std::string& command) {
+    std::fputs((command + "\n").c_str(), to_);
+    std::fflush(to_);
+    return ReadLine();
+  }
+  bool To(int x, int y) {
+    x_ = x;
+    y_ = y;
+    return Send("to " + std::to_string(x) + " " + std::to_string(y)) == "ok";
+  }
+  bool By(int dx, int dy) { return To(x_ + dx, y_ + dy); }
+  bool Click(int x, int y, int button) { return To(x, y) && Send("click " + std::to_string(button)) == "ok"; }
+  int x() const { return x_; }
+  int y() const { return y_; }
+
+ private:
+  std::string ReadLine() {
+    char buf[512];
+    if (from_ == nullptr || std::fgets(buf, sizeof buf, from_) == nullptr) return "(driver gone)";
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+  bool ready_ = false;
+  int x_ = 0, y_ = 0;
+};
+
+// The program's viewable top-level windows that are not stage forms.
+std::vector<WindowId> CatcherWindows(const e2e::Desktop& desk, pid_t pid) {
+  std::vector<WindowId> out;
+  for (WindowId w : desk.Stacking()) {
+    if (desk.Viewable(w) && desk.OverrideRedirect(w) && desk.Pid(w) == pid &&
+        !IsStageRole(desk.StringProperty(w, "WM_WINDOW_ROLE")) && desk.Geometry(w).width > 200)
+      out.push_back(w);
+  }
+  return out;
+}
+
+class PointerCatcherOnWayland : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (e2e::WindowManager() != "mutter") GTEST_SKIP() << "needs mutter's Wayland session (with_mutter.sh)";
+    sprites::RGN_LoadData();
+    pointer = std::make_unique<CompositorPointer>();
+    ASSERT_TRUE(pointer->ready()) << "mutter's RemoteDesktop session did not start";
+    ASSERT_TRUE(pointer->To(5, 5));
+    // The windows of a program killed by the test before go a moment later.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("FrmMbox").empty(); }, 10s));
+    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
+    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
+    for (auto [role, window] : {std::pair{"FrmBase", &ring},
+                                {"frmPow", &pow},
+                                {"FrmMbox", &mbox},
+                                {"frmPlayer", &boy},
+                                {"frmCom", &bear},
+                                {"FrmDisp", &disp}}) {
+      auto w = desk.WaitForRole(role, 5s);
+      ASSERT_TRUE(w) << role;
+      *window = *w;
+    }
+  }
+
+  void TearDown() override {
+    // No screenshot on failure: XWayland's root window holds no pixels.
+    if (game) game->Kill();
+  }
+
+  bool Shows(WindowId w) const { return desk.Viewable(w); }
+
+  // The program's open menus (mutter keeps override-redirect windows of its
+  // own on the root).
+  std::vector<WindowId> Menus() const {
+    std::vector<WindowId> mine;
+    for (WindowId w : desk.ViewablePopups()) {
+      if (desk.Pid(w) == game->pid()) mine.push_back(w);
+    }
+    return mine;
+  }
+
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
+    const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
+    for (int pose : candidates) {
+      if (shape == e2e::OutlineRects(pose)) return pose;
+    }
+    return -1;
+  }
+
+  // The click goes once the X server has followed the pointer to two points
+  // of the box: the first may be where it last saw the pointer, so only the
+  // second proves that the box has it.
+  bool ClickMessageBox() {
+    const Rect m = desk.Geometry(mbox);
+    const int x = m.x + m.width / 2, y = m.y + m.height / 2;
+    return pointer->To(x - 4, y) && XSeesPointerAt(x - 4, y, 2s) && pointer->To(x, y) && XSeesPointerAt(x, y, 2s) &&
+           pointer->Send("click 1") == "ok";
+  }
+
+  // State "waits": a click sets the bout up.
+  void SetUpBout() {
+    ASSERT_TRUE(ClickMessageBox());
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 5s))
+        << "the click set up no bout; pointer at " << desk.PointerPosition().first << ","
+        << desk.PointerPosition().second << ", message box " << desk.Geometry(mbox);
+    std::this_thread::sleep_for(300ms);  // the set-up writes its state after a last pump
+  }
+
+  // State "wait": a click starts the bout.
+  void StartBout() {
+    ASSERT_TRUE(ClickMessageBox());
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 5s))
+        << "the click started no bout";
+  }
+
+  // The X server follows the compositor's pointer to (x, y).
+  bool XSeesPointerAt(int x, int y, std::chrono::milliseconds timeout) const {
+    return e2e::WaitUntil([&] { return desk.PointerPosition() == std::pair{x, y}; }, timeout);
+  }
+
+  // A fresh x, far from the stage, at least 40 pixels from the last.
+  int NextX() {
+    int x = 340 + int(next_ % 601);
+    next_ = next_ * 1103515245u + 12345u;
+    if (std::abs(x - pointer->x()) < 40) x = x < 640 ? x + 300 : x - 300;
+    return x;
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<CompositorPointer> pointer;
+  std::unique_ptr<e2e::Program> game;
+  WindowId ring = 0, pow = 0, mbox = 0, boy = 0, bear = 0, disp = 0;
+  unsigned next_ = 20261220u;
+};
+
+TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
+  // At rest nothing covers the desktop, and the X server does not see the
+  // pointer cross the native window: the setting this test is about.
+  EXPECT_TRUE(CatcherWindows(desk, game->pid()).empty());
+  ASSERT_TRUE(pointer->To(400, 300));
+  ASSERT_TRUE(pointer->To(900, 320));
+  ASSERT_FALSE(XSeesPointerAt(900, 320, 1s)) << "the X server saw the pointer over the native window at rest";
+
+  ASSERT_NO_FATAL_FAILURE(SetUpBout());
+  EXPECT_TRUE(CatcherWindows(desk, game->pid()).empty()) << "a catcher while the bout waits";
+  bool thrown = false;
+  for (int bout = 1; bout <= 3 && !thrown; ++bout) {
+    SCOPED_TRACE("bout " + std::to_string(bout));
+    ASSERT_NO_FATAL_FAILURE(StartBout());
+
+    // One catcher over the whole monitor, directly below the stage windows,
+    // without the keyboard focus.
+    std::vector<WindowId> catchers;
+    ASSERT_TRUE(e2e::WaitUntil([&] { return (catchers = CatcherWindows(desk, game->pid())).size() == 1; }, 2s))
+        << "no pointer-catching window during the bout";
+    const WindowId catcher = catchers.front();
+    EXPECT_EQ(desk.Geometry(catcher), desk.Screen());
+    const auto stack = desk.Stacking();
+    const auto at = std::find(stack.begin(), stack.end(), catcher);
+    ASSERT_NE(at, stack.end());
+    ASSERT_NE(at + 1, stack.end()) << "the catcher stands above the stage";
+    EXPECT_TRUE(IsStageRole(desk.StringProperty(*(at + 1), "WM_WINDOW_ROLE"))) << "not directly below the stage";
+    for (WindowId w : {ring, pow, boy, bear}) {
+      EXPECT_GT(std::find(stack.begin(), stack.end(), w) - stack.begin(), at - stack.begin()) << "a stage window below";
+    }
+    const std::vector<Rect> everywhere = {Rect{0, 0, desk.Screen().width, desk.Screen().height}};
+    EXPECT_EQ(desk.ShapeRectangles(catcher, e2e::ShapeKind::Input), everywhere)
+        << "the catcher does not take the pointer everywhere";
+
+    // The pointer is seen over the native window now, with the cursor the
+    // stage shows.
+    const std::string stageCursor = desk.CursorName();
+    ASSERT_TRUE(pointer->To(700, 260));
+    ASSERT_TRUE(XSeesPointerAt(700, 260, 2s)) << "the X server does not follow the pointer during the bout";
+    EXPECT_EQ(desk.CursorName(), stageCursor);
+    EXPECT_NE(desk.KeyboardFocus(), catcher) << "the catcher has the keyboard focus";
+    EXPECT_FALSE(stageCursor.empty());
+
+    // Waggle far from the stage: the boy shoves toward the bear (his window
+    // moves right). Once they have met, a flick every second throws or slaps
+    // the bear down as soon as the boy has three unanswered shoves. (The
+    // gauge cannot be read: XWayland's root window holds no pixels.)
+    const int boyStart = desk.Geometry(boy).x;
+    int boyMax = boyStart;
+    int flicks = 0;
+    bool lastUp = false;
+    auto lastFlick = Clock::now() - 10s;
+    std::optional<bool> boyWon;
+    const auto deadline = Clock::now() + 60s;
+    while (!boyWon && Clock::now() < deadline) {
+      ASSERT_TRUE(pointer->To(NextX(), pointer->y()));
+      boyMax = std::max(boyMax, desk.Geometry(boy).x);
+      if (PoseOf(boy, {kBoyPushing}) >= 0) boyWon = true;
+      if (PoseOf(bear, {kBearPushing}) >= 0) boyWon = false;
+      if (!boyWon && Clock::now() - lastFlick > 1s && !Shows(mbox)) {
+        lastUp = pointer->y() > 400;
+        ASSERT_TRUE(pointer->To(NextX(), lastUp ? 260 : 560));
+        lastFlick = Clock::now();
+        ++flicks;
+      }
+      std::this_thread::sleep_for(30ms);
+    }
+    ASSERT_TRUE(boyWon.has_value()) << "no result within a minute";
+    EXPECT_GT(boyMax, boyStart) << "the boy never moved toward the bear";
+    if (*boyWon && flicks > 0) {
+      const int want = lastUp ? kBearOnBack : kBearFaceDown;
+      thrown = e2e::WaitUntil([&] { return PoseOf(bear, {want}) >= 0; }, 2s);
+      std::this_thread::sleep_for(200ms);                                // the landing move follows the pose
+      thrown = thrown && desk.Geometry(bear).y == desk.Geometry(boy).y;  // on the ground, not pushed out
+    }
+
+    // Gone while the result is announced.
+    EXPECT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).empty(); }, 2s))
+        << "the catcher outlived the bout";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Shows(mbox); }, 3s)) << "no result in the message box";
+    EXPECT_TRUE(CatcherWindows(desk, game->pid()).empty());
+    if (bout < 3 && !thrown) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 5s)) << "the next bout was not set up";
+      EXPECT_TRUE(CatcherWindows(desk, game->pid()).empty()) << "a catcher while the next bout waits";
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+  EXPECT_TRUE(thrown) << "no bout ended in a throw or a slap-down after a flick";
+}
+
+TEST_F(PointerCatcherOnWayland, RingKeepsItsRightClickAndExitEndsTheProgramDuringABout) {
+  ASSERT_NO_FATAL_FAILURE(SetUpBout());
+  ASSERT_NO_FATAL_FAILURE(StartBout());
+  ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
+  // A pixel inside the ring's outline, below the wrestlers.
+  const Rect r = desk.Geometry(ring);
+  ASSERT_TRUE(pointer->Click(r.x + 10, r.y + 7, 3));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
+  // 終了 is the menu's last item.
+  const Rect m = desk.Geometry(Menus().front());
+  ASSERT_TRUE(pointer->To(m.x + m.width / 2, m.bottom() - 10));
+  std::this_thread::sleep_for(200ms);  // the menu highlights the item under the pointer first
+  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !game->Running(); }, 5s)) << "終了 did not end the program";
+  EXPECT_EQ(game->ExitStatus(), 0);
+}
+
+TEST_F(PointerCatcherOnWayland, VersionBoxOpenedDuringABoutIsUncoveredUntilItCloses) {
+  ASSERT_NO_FATAL_FAILURE(SetUpBout());
+  ASSERT_NO_FATAL_FAILURE(StartBout());
+  ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
+  // バージョン情報 stands in the middle of the menu, between the tally and
+  // 終了, each behind a separator.
+  const Rect r = desk.Geometry(ring);
+  ASSERT_TRUE(pointer->Click(r.x + 10, r.y + 7, 3));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
+  const Rect m = desk.Geometry(Menus().front());
+  ASSERT_TRUE(pointer->To(m.x + m.width / 2, m.y + m.height / 2));
+  std::this_thread::sleep_for(200ms);  // the menu highlights the entry under the pointer first
+  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  const auto box = desk.WaitForViewable("frm_Version", 5s);
+  ASSERT_TRUE(box) << "no version box";
+  // The box is a managed window: a catcher would stand above it.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).empty(); }, 2s))
+      << "the catcher covers the version box";
+  // Its OK button (205, 32, 53 x 23 in the client area) closes it.
+  const Rect b = desk.Geometry(*box);
+  ASSERT_TRUE(pointer->To(b.x + 231, b.y + 40) && XSeesPointerAt(b.x + 231, b.y + 40, 2s) &&
+              pointer->To(b.x + 232, b.y + 43) && XSeesPointerAt(b.x + 232, b.y + 43, 2s));
+  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(*box) || desk.FindByRole("frm_Version").empty(); }, 3s))
+      << "the OK button did not close the box";
+  // Back for the rest of the bout, unless the bear has won it meanwhile.
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] { return CatcherWindows(desk, game->pid()).size() == 1 || PoseOf(bear, {kBearPushing}) >= 0; }, 2s))
+      << "no catcher for the rest of the bout";
+}
+
+// On a plain X server the pointer is seen everywhere already: a bout maps
+// the stage windows and nothing else.
+TEST(PointerCatcherOnPlainX, ABoutMapsNoWindowBesidesTheStage) {
+  if (e2e::WindowManager() != "openbox") GTEST_SKIP() << "runs on the openbox desktop";
+  e2e::Desktop desk;
+  desk.MouseMove(5, 5);
+  e2e::Desktop::MapWatch watch;
+  e2e::Program game(DOSUKOI_EXE);
+  ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s));
+  const auto mbox = desk.WaitForRole("FrmMbox", 5s);
+  const auto disp = desk.WaitForRole("FrmDisp", 5s);
+  const auto boy = desk.WaitForRole("frmPlayer", 5s);
+  ASSERT_TRUE(mbox && disp && boy);
+  auto clickMessageBox = [&] {
+    const Rect m = desk.Geometry(*mbox);
+    desk.ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
+  };
+  clickMessageBox();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*disp); }, 5s));
+  std::this_thread::sleep_for(300ms);
+  clickMessageBox();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*boy) && !desk.Viewable(*disp); }, 5s));
+  // Three seconds of waggling: the approach and, often, the grapple.
+  std::vector<WindowId> catchers;
+  for (int i = 0; i < 30 && catchers.empty(); ++i) {
+    desk.MouseMove(i % 2 == 0 ? 400 : 800, 300);
+    std::this_thread::sleep_for(100ms);
+    catchers = CatcherWindows(desk, game.pid());
+  }
+  EXPECT_TRUE(catchers.empty()) << "a pointer-catching window on a plain X server";
+  for (WindowId w : watch.Mapped()) {
+    const std::string role = desk.StringProperty(w, "WM_WINDOW_ROLE");
+    EXPECT_TRUE(IsStageRole(role)) << "window 0x" << std::hex << w << " (role '" << role << "', " << desk.Geometry(w)
+                                   << ") was mapped";
+  }
+  desk.MouseMove(5, 5);
+}
+
+}  // namespace
