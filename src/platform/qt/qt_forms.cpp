@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -68,10 +69,17 @@ class FormWidget final : public QWidget {
   };
   std::vector<Segment> lines;
   QPushButton* defaultButton = nullptr;
+  // The window shape, also painted as the alpha channel: nothing outside it
+  // is drawn opaque, so a compositor that ignores the X shape (XWayland under
+  // sway or weston) still cuts the window, and one that shadows opaque
+  // windows (mutter, marco) leaves it alone. Without a shape the whole window
+  // is opaque.
+  std::optional<QRegion> shape;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (shape) p.setClipRegion(*shape);
     p.fillRect(rect(), back);
     DrawPicture(p, picture);
     for (const Segment& s : lines) {
@@ -198,6 +206,9 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
   bypass_ = !dialog;
   widget_ = new FormWidget(this, flags);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+  // A 32-bit visual: its alpha cuts the window where the X shape does not.
+  // Set before the native window exists, which takes its visual then.
+  if (bypass_) widget_->setAttribute(Qt::WA_TranslucentBackground);
   widget_->setWindowTitle(Q(spec.caption));
   widget_->back = ToQColor(spec.backColor);
   if (spec.icon) widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
@@ -299,6 +310,8 @@ bool QtForm::SetMask(const Region* region) {
   if (!Loaded()) return false;
   if (region == nullptr) {
     widget_->clearMask();
+    widget_->shape.reset();
+    ClipChildren();
     return true;
   }
   QRegion mask;
@@ -313,7 +326,22 @@ bool QtForm::SetMask(const Region* region) {
     mask.setRects(rects.data(), int(rects.size()));
   }
   widget_->setMask(mask);
+  widget_->shape = mask;
+  ClipChildren();
+  widget_->update();
   return true;
+}
+
+// Children paint opaque too; each is held to the part of the shape over it.
+// Controls never move, so a later resize keeps the mask right.
+void QtForm::ClipChildren() {
+  for (QWidget* child : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget_->shape) {
+      child->setMask(widget_->shape->translated(-child->pos()));
+    } else {
+      child->clearMask();
+    }
+  }
 }
 
 void QtForm::SetPicture(PicturePtr picture) {

@@ -68,6 +68,7 @@ class QtForm final : public Form {
 
  private:
   void Place();
+  void ClipChildren();
 
   QtPlatform& platform_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
