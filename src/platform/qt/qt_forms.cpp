@@ -79,7 +79,13 @@ class FormWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    if (shape) p.setClipRegion(*shape);
+    if (shape) {
+      // What an earlier shape painted is wiped; Qt leaves it there.
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(rect(), Qt::transparent);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.setClipRegion(*shape);
+    }
     p.fillRect(rect(), back);
     DrawPicture(p, picture);
     for (const Segment& s : lines) {
@@ -308,27 +314,36 @@ void QtForm::Unload() {
 
 bool QtForm::SetMask(const Region* region) {
   if (!Loaded()) return false;
-  if (region == nullptr) {
-    widget_->clearMask();
-    widget_->shape.reset();
-    ClipChildren();
-    return true;
-  }
-  QRegion mask;
-  if (region->Empty()) {
-    // Qt takes an empty mask for "no mask"; a pixel outside the window
-    // shows nothing and keeps the window shaped.
-    mask = QRegion(-1, -1, 1, 1);
-  } else {
+  // The shape goes to the X server directly: Qt would also hold its painting
+  // to a mask of its own, leaving what an earlier shape had painted opaque
+  // outside the new one.
+  const QRegion whole(widget_->rect());
+  const QRegion before = widget_->shape.value_or(whole);
+  std::optional<QRegion> after;
+  std::vector<x11::ShapeRect> native;
+  if (region != nullptr) {
     std::vector<QRect> rects;
     rects.reserve(region->Rects().size());
-    for (const RECT& r : region->Rects()) rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    mask.setRects(rects.data(), int(rects.size()));
+    native.reserve(region->Rects().size());
+    // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
+    const double ratio = widget_->devicePixelRatioF();
+    auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
+    for (const RECT& r : region->Rects()) {
+      rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+      native.push_back({scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)});
+    }
+    after.emplace();
+    after->setRects(rects.data(), int(rects.size()));
   }
-  widget_->setMask(mask);
-  widget_->shape = mask;
+  widget_->shape = after;
   ClipChildren();
-  widget_->update();
+  // The server draws nothing outside the shape, so what leaves it is made
+  // transparent before the shape shrinks (a compositor that ignores the
+  // shape would show it), and what joins it is painted after it grows.
+  if (const QRegion leaving = before - after.value_or(whole); !leaving.isEmpty() && widget_->isVisible())
+    widget_->repaint(leaving);
+  x11::SetBoundingShape(hwnd_, after ? &native : nullptr);
+  widget_->update(after.value_or(whole) - before);
   return true;
 }
 
@@ -337,7 +352,8 @@ bool QtForm::SetMask(const Region* region) {
 void QtForm::ClipChildren() {
   for (QWidget* child : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (widget_->shape) {
-      child->setMask(widget_->shape->translated(-child->pos()));
+      // Qt takes an empty mask for none: a pixel outside the child hides it all.
+      child->setMask(widget_->shape->isEmpty() ? QRegion(-1, -1, 1, 1) : widget_->shape->translated(-child->pos()));
     } else {
       child->clearMask();
     }

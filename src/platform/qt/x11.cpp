@@ -177,6 +177,22 @@ void RaiseLikeANormalWindow(std::uintptr_t window) {
   XConfigureWindow(d, window, CWSibling | CWStackMode, &changes);
 }
 
+void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects) {
+  Display* d = Dpy();
+  if (d == nullptr || !HasShapeExtension()) return;
+  if (rects == nullptr) {
+    XShapeCombineMask(d, window, ShapeBounding, 0, 0, 0, ShapeSet);
+    return;
+  }
+  std::vector<XRectangle> xrects;
+  xrects.reserve(rects->size());
+  for (const ShapeRect& r : *rects) {
+    xrects.push_back({short(r.left), short(r.top), static_cast<unsigned short>(r.right - r.left),
+                      static_cast<unsigned short>(r.bottom - r.top)});
+  }
+  XShapeCombineRectangles(d, window, ShapeBounding, 0, 0, xrects.data(), int(xrects.size()), ShapeSet, Unsorted);
+}
+
 void SetEmptyInputShape(std::uintptr_t window) {
   Display* d = Dpy();
   if (d == nullptr || !HasShapeExtension()) return;
