@@ -16,6 +16,8 @@ PACKAGES=(
   # the Windows program: cross compiler, and Wine with what it needs of X
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
+  # compositors the e2e tests read the stage from: sway's and mutter's and marco's
+  sway swaybg grim mutter marco mate-settings-daemon-common hsetroot dbus-daemon libglib2.0-bin
 )
 
 missing=()
