@@ -69,23 +69,10 @@ class FormWidget final : public QWidget {
   };
   std::vector<Segment> lines;
   QPushButton* defaultButton = nullptr;
-  // The window shape, also painted as the alpha channel: nothing outside it
-  // is drawn opaque, so a compositor that ignores the X shape (XWayland under
-  // sway or weston) still cuts the window, and one that shadows opaque
-  // windows (mutter, marco) leaves it alone. Without a shape the whole window
-  // is opaque.
-  std::optional<QRegion> shape;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    if (shape) {
-      // What an earlier shape painted is wiped; Qt leaves it there.
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.fillRect(rect(), Qt::transparent);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      p.setClipRegion(*shape);
-    }
     p.fillRect(rect(), back);
     DrawPicture(p, picture);
     for (const Segment& s : lines) {
@@ -212,8 +199,10 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
   bypass_ = !dialog;
   widget_ = new FormWidget(this, flags);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
-  // A 32-bit visual: its alpha cuts the window where the X shape does not.
-  // Set before the native window exists, which takes its visual then.
+  // A 32-bit visual, whose alpha cuts the window where a compositor ignores
+  // the X shape (XWayland under sway or weston) and keeps the shadows of
+  // compositing managers (mutter, marco) away. Set before the native window
+  // exists, which takes its visual then.
   if (bypass_) widget_->setAttribute(Qt::WA_TranslucentBackground);
   widget_->setWindowTitle(Q(spec.caption));
   widget_->back = ToQColor(spec.backColor);
@@ -314,50 +303,37 @@ void QtForm::Unload() {
 
 bool QtForm::SetMask(const Region* region) {
   if (!Loaded()) return false;
-  // The shape goes to the X server directly: Qt would also hold its painting
-  // to a mask of its own, leaving what an earlier shape had painted opaque
-  // outside the new one.
-  const QRegion whole(widget_->rect());
-  const QRegion before = widget_->shape.value_or(whole);
   std::optional<QRegion> after;
-  std::vector<x11::ShapeRect> native;
   if (region != nullptr) {
     std::vector<QRect> rects;
     rects.reserve(region->Rects().size());
-    native.reserve(region->Rects().size());
-    // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
-    const double ratio = widget_->devicePixelRatioF();
-    auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
-    for (const RECT& r : region->Rects()) {
-      rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-      native.push_back({scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)});
-    }
+    for (const RECT& r : region->Rects()) rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
     after.emplace();
     after->setRects(rects.data(), int(rects.size()));
   }
-  widget_->shape = after;
-  ClipChildren();
-  // The server draws nothing outside the shape, so what leaves it is made
-  // transparent before the shape shrinks (a compositor that ignores the
-  // shape would show it), and what joins it is painted after it grows.
-  if (const QRegion leaving = before - after.value_or(whole); !leaving.isEmpty() && widget_->isVisible())
-    widget_->repaint(leaving);
-  x11::SetBoundingShape(hwnd_, after ? &native : nullptr);
-  widget_->update(after.value_or(whole) - before);
+  // The window paints opaque everywhere and the server draws nothing outside
+  // its shape, so what is outside stays as transparent as a new window's
+  // pixels are, as long as what leaves the shape is cleared before it
+  // shrinks. The shape goes to the server directly: Qt would hold its
+  // painting to a mask of its own.
+  const QRegion whole(widget_->rect());
+  const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
+  const auto cleared = bypass_ && !leaving.isEmpty() ? Native(leaving) : std::vector<x11::ShapeRect>{};
+  const auto native = after ? Native(*after) : std::vector<x11::ShapeRect>{};
+  x11::SetBoundingShape(hwnd_, after ? &native : nullptr, cleared);
+  shape_ = std::move(after);
   return true;
 }
 
-// Children paint opaque too; each is held to the part of the shape over it.
-// Controls never move, so a later resize keeps the mask right.
-void QtForm::ClipChildren() {
-  for (QWidget* child : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (widget_->shape) {
-      // Qt takes an empty mask for none: a pixel outside the child hides it all.
-      child->setMask(widget_->shape->isEmpty() ? QRegion(-1, -1, 1, 1) : widget_->shape->translated(-child->pos()));
-    } else {
-      child->clearMask();
-    }
-  }
+// Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
+std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
+  const double ratio = widget_->devicePixelRatioF();
+  auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
+  std::vector<x11::ShapeRect> native;
+  native.reserve(std::size_t(logical.rectCount()));
+  for (const QRect& r : logical)
+    native.push_back({scaled(r.left()), scaled(r.top()), scaled(r.right() + 1), scaled(r.bottom() + 1)});
+  return native;
 }
 
 void QtForm::SetPicture(PicturePtr picture) {

@@ -26,11 +26,14 @@ void RequestSkipTaskbar(std::uintptr_t window);
 // without a window manager. Windows the manager raises later go above it.
 void RaiseLikeANormalWindow(std::uintptr_t window);
 // The window's bounding shape in device pixels, edges exclusive; null for no
-// shape (the whole window), an empty list for an empty one.
+// shape (the whole window), an empty list for an empty one. The cleared
+// rectangles, which must lie inside the shape so far, are first made fully
+// transparent (the window has a 32-bit visual).
 struct ShapeRect {
   int left, top, right, bottom;
 };
-void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects);
+void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects,
+                      const std::vector<ShapeRect>& cleared = {});
 // Clicks anywhere on the window go to what lies beneath it. The input shape
 // is independent of the bounding shape, so later shape changes keep it.
 void SetEmptyInputShape(std::uintptr_t window);
