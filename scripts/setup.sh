@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev libxcb-shape0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   i3-wm weston xwayland libxtst-dev
