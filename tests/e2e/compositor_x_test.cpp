@@ -30,6 +30,8 @@
 #include "platform/qt/qt_platform.h"
 #include "screenshot.h"
 #include "sprites/outlines.h"
+#include "sprites/pose.h"
+#include "sprites/poses.h"
 
 namespace {
 
@@ -270,6 +272,45 @@ TEST_F(StageOnCompositor, SpritesShowTheirOutlinesPixelsAndNothingAroundThem) {
   // A panel's pixels (its clock) may change; the stage stands in the work area.
   const std::string problem = WaitForScreen(shown, desk.WorkArea());
   EXPECT_TRUE(problem.empty()) << problem;
+}
+
+// A sprite window of this process, dressed in one pose after another while
+// it is shown, as the bout does: of each earlier pose nothing may be left.
+class PoseOnCompositor : public CompositorFixture {
+ protected:
+  void SetUp() override {
+    CompositorFixture::SetUp();
+    platform = std::make_unique<plat::qt::QtPlatform>();
+    sprites::RGN_LoadData();
+  }
+  std::unique_ptr<plat::qt::QtPlatform> platform;
+};
+
+TEST_F(PoseOnCompositor, EachPoseLeavesNothingOfTheOneBefore) {
+  sprites::frm_RGN_Picture store;
+  const sprites::PoseContext c{*platform, store, "compositor_x_test"};
+  auto form = platform->CreateForm({.name = "frmPlayer", .caption = "Form1"});
+  constexpr int kAll = sprites::POSE_SIZE | sprites::POSE_OUTLINE | sprites::POSE_PICTURE;
+  sprites::RGN_SetPose(c, sprites::kBoyReady, *form, kAll);
+  const double tpp = platform->Screen().twipsPerPixelX;
+  form->Move(400 * tpp, 300 * tpp);
+  form->Show();
+  // Same size and a new outline; larger; smaller again; an empty corner.
+  for (int pose : {sprites::kBoyPushing, sprites::kBoyOnBack, sprites::kBoyReady, sprites::kBoyFaceDown}) {
+    SCOPED_TRACE(pose);
+    sprites::RGN_SetPose(c, pose, *form, kAll);
+    const auto bytes = assets::PoseBmp(pose);
+    Shown shown{"pose " + std::to_string(pose),
+                desk.Geometry(e2e::WindowId(form->hwnd())),
+                e2e::OutlineRects(pose),
+                plat::DecodeBmp(bytes.data(), bytes.size()),
+                {}};
+    ASSERT_TRUE(shown.picture);
+    const std::string problem = WaitForScreen({shown}, desk.WorkArea());
+    EXPECT_TRUE(problem.empty()) << problem;
+  }
+  form->Unload();
+  EXPECT_EQ(platform->LiveRegionCount(), 0);
 }
 
 // Confetti windows made in this process, through the Qt platform.
