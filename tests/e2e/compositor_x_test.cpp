@@ -216,6 +216,17 @@ class CompositorFixture : public ::testing::Test {
     return problem;
   }
 
+  // Unloaded forms' widgets go with the next pumps.
+  static void DeleteUnloaded() {
+    e2e::WaitUntil(
+        [] {
+          QCoreApplication::processEvents();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return false;
+        },
+        200ms);
+  }
+
   e2e::Desktop desk;
   std::optional<e2e::Capture> reference;
 
@@ -310,6 +321,7 @@ TEST_F(PoseOnCompositor, EachPoseLeavesNothingOfTheOneBefore) {
     EXPECT_TRUE(problem.empty()) << problem;
   }
   form->Unload();
+  DeleteUnloaded();
   EXPECT_EQ(platform->LiveRegionCount(), 0);
 }
 
@@ -322,13 +334,7 @@ class ConfettiOnCompositor : public CompositorFixture {
   }
   void TearDown() override {
     snows.clear();
-    e2e::WaitUntil(
-        [] {
-          QCoreApplication::processEvents();
-          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-          return false;
-        },
-        200ms);
+    DeleteUnloaded();
   }
 
   std::unique_ptr<plat::qt::QtPlatform> platform;
