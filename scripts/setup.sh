@@ -20,7 +20,7 @@ set -euo pipefail
 
 BUILD=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev libxcb-shape0-dev
   # the work area read from the monitors and docks
   libxrandr-dev libx11-xcb-dev
   fonts-ipafont-mincho fonts-liberation fontconfig
@@ -41,6 +41,8 @@ TESTS=(
   # mutter's headless Wayland session, a Wayland terminal, the compositor's
   # pointer driven over D-Bus, the cursor's name read through XFixes
   mutter foot dbus-daemon python3-dbus libxfixes-dev
+  # compositors the e2e tests read the stage from: sway's and mutter's and marco's
+  sway swaybg grim marco mate-settings-daemon-common hsetroot libglib2.0-bin
 )
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program

@@ -3,14 +3,18 @@
 # tint2 panel that reserves a 30-pixel strip at the bottom of the screen (at
 # the top with DOSUKOI_PANEL=top). Returns the command's exit status.
 #
-#   tests/e2e/with_desktop.sh [--panel bottom|top] [--resizable] [--wm openbox|i3|none|weston]
-#                             command [args...]
+#   tests/e2e/with_desktop.sh [--panel bottom|top] [--resizable]
+#                             [--wm openbox|i3|none|weston|sway|mutter|marco] command [args...]
 #
 # --wm: the window manager. openbox (the default) comes with the panel; i3
 # (a tiling manager, no bar) and none have no panel; weston runs the
 # command on the X display of weston's XWayland (headless backend, no
-# panel, no input device: the command sees DOSUKOI_INPUT=0). monitors,
-# herbstluftwm and xfce are started by with_workarea_desktop.sh.
+# panel, no input device: the command sees DOSUKOI_INPUT=0); sway likewise
+# on sway's XWayland (headless, no input device). Both give DOSUKOI_SCREENSHOT,
+# a command that saves the compositor's output as the PPM file named after it;
+# mutter and marco are compositing window managers on Xvfb
+# (tests/e2e/compositors.sh). monitors, herbstluftwm and xfce are started by
+# with_workarea_desktop.sh.
 #
 # --resizable: the screen can change its resolution with RandR (xrandr
 # --output screen --mode 1024x768|1280x800|1920x1080 --dpi 96); it starts at
@@ -49,20 +53,20 @@ if [[ $panel != bottom && $panel != top ]]; then
   exit 2
 fi
 case $wm in
-  openbox | i3 | none | weston) ;;
+  openbox | i3 | none | weston | sway | mutter | marco) ;;
   # Desktops without a usable work area for the primary monitor.
   monitors | herbstluftwm | xfce) exec "$(dirname "${BASH_SOURCE[0]}")/with_workarea_desktop.sh" --wm "$wm" "$@" ;;
   *)
-    echo "with_desktop: wm must be openbox, i3, none or weston, not '$wm'" >&2
+    echo "with_desktop: wm must be openbox, i3, none, weston, sway, mutter, marco, monitors, herbstluftwm or xfce, not '$wm'" >&2
     exit 2
     ;;
 esac
-if [[ $wm == weston ]] && ((resizable)); then
-  echo "with_desktop: --resizable needs Xvfb, not weston" >&2
+if [[ $wm == weston || $wm == sway ]] && ((resizable)); then
+  echo "with_desktop: --resizable needs Xvfb, not $wm" >&2
   exit 2
 fi
 if (($# == 0)); then
-  echo "usage: $0 [--panel bottom|top] [--resizable] [--wm openbox|i3|none|weston] command [args...]" >&2
+  echo "usage: $0 [--panel bottom|top] [--resizable] [--wm openbox|i3|none|weston|sway|mutter|marco] command [args...]" >&2
   exit 2
 fi
 
@@ -74,6 +78,8 @@ case $wm in
   i3) tools+=(Xvfb i3) ;;
   none) tools+=(Xvfb) ;;
   weston) tools+=(weston Xwayland) ;;
+  sway) tools+=(sway Xwayland grim xhost) ;;
+  mutter | marco) tools+=(Xvfb "$wm" hsetroot dbus-daemon gsettings) ;;
 esac
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
@@ -110,6 +116,8 @@ wait_for() {
   done
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/compositors.sh"
+
 # weston starts XWayland on the first X client and says on which display.
 start_weston() {
   export XDG_RUNTIME_DIR="$tmp/runtime"
@@ -122,7 +130,9 @@ idle-time=0
 panel-position=none
 background-color=0xff${DESKTOP_COLOUR#\#}
 RC
-  weston --backend=headless-backend.so --xwayland --width="$WIDTH" --height="$HEIGHT" \
+  # pixman renders the output (the default renderer draws nothing), and
+  # --debug lets a client take a screenshot of it.
+  weston --backend=headless-backend.so --use-pixman --debug --xwayland --width="$WIDTH" --height="$HEIGHT" \
     --socket=dosukoi-wayland --config="$tmp/weston.ini" --log="$tmp/weston.log" >/dev/null 2>&1 &
   pids+=($!)
   xwayland_display() { grep -q 'xserver listening on display :[0-9]*' "$tmp/weston.log"; }
@@ -135,6 +145,7 @@ RC
   export DISPLAY
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
+  weston_screenshots
   # weston's X window manager is up once it has announced itself.
   wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
   if ! wait_for 20 wm_up; then
@@ -146,6 +157,8 @@ RC
 
 if [[ $wm == weston ]]; then
   start_weston
+elif [[ $wm == sway ]]; then
+  start_sway
 else
   # Xvfb picks a free display number itself and writes it to the pipe.
   mkfifo "$tmp/displayfd"
@@ -280,7 +293,8 @@ RC
     fi
     ;;
   none) ;;
-  weston) input=0 ;;
+  weston | sway) input=0 ;;
+  mutter | marco) start_x_compositor "$wm" ;;
 esac
 
 if [[ $wm == openbox ]]; then

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -202,6 +203,11 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
   bypass_ = !dialog;
   widget_ = new FormWidget(this, flags);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+  // A 32-bit visual, whose alpha cuts the window where a compositor ignores
+  // the X shape (XWayland under sway or weston) and keeps the shadows of
+  // compositing managers (mutter, marco) away. Set before the native window
+  // exists, which takes its visual then.
+  if (bypass_) widget_->setAttribute(Qt::WA_TranslucentBackground);
   widget_->setWindowTitle(Q(spec.caption));
   widget_->back = ToQColor(spec.backColor);
   if (spec.icon) widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
@@ -320,23 +326,37 @@ void QtForm::Unload() {
 
 bool QtForm::SetMask(const Region* region) {
   if (!Loaded()) return false;
-  if (region == nullptr) {
-    widget_->clearMask();
-    return true;
-  }
-  QRegion mask;
-  if (region->Empty()) {
-    // Qt takes an empty mask for "no mask"; a pixel outside the window
-    // shows nothing and keeps the window shaped.
-    mask = QRegion(-1, -1, 1, 1);
-  } else {
+  std::optional<QRegion> after;
+  if (region != nullptr) {
     std::vector<QRect> rects;
     rects.reserve(region->Rects().size());
     for (const RECT& r : region->Rects()) rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    mask.setRects(rects.data(), int(rects.size()));
+    after.emplace();
+    after->setRects(rects.data(), int(rects.size()));
   }
-  widget_->setMask(mask);
+  // The window paints opaque everywhere and the server draws nothing outside
+  // its shape, so what is outside stays as transparent as a new window's
+  // pixels are, as long as what leaves the shape is cleared before it
+  // shrinks. The shape goes to the server directly: Qt would hold its
+  // painting to a mask of its own.
+  const QRegion whole(widget_->rect());
+  const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
+  const auto cleared = bypass_ && !leaving.isEmpty() ? Native(leaving) : std::vector<x11::ShapeRect>{};
+  const auto native = after ? Native(*after) : std::vector<x11::ShapeRect>{};
+  x11::SetBoundingShape(hwnd_, after ? &native : nullptr, cleared);
+  shape_ = std::move(after);
   return true;
+}
+
+// Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
+std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
+  const double ratio = widget_->devicePixelRatioF();
+  auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
+  std::vector<x11::ShapeRect> native;
+  native.reserve(std::size_t(logical.rectCount()));
+  for (const QRect& r : logical)
+    native.push_back({scaled(r.left()), scaled(r.top()), scaled(r.right() + 1), scaled(r.bottom() + 1)});
+  return native;
 }
 
 void QtForm::SetPicture(PicturePtr picture) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QPixmap>
 #include <QRegion>
 
 #include "platform/platform.h"
+#include "platform/qt/x11.h"
 #include "platform/region.h"
 
 namespace plat::qt {
@@ -59,7 +61,8 @@ class QtForm final : public Form {
   void AddLine(const LineSpec& spec) override;
   Timer* AddTimer(const std::string& name, int intervalMs) override;
 
-  // The window's shape in logical pixels; false when the form is unloaded.
+  // The window's shape in logical pixels (null: none); false when the form
+  // is unloaded.
   bool SetMask(const Region* region);
 
   // A stage window: frameless and override-redirect.
@@ -73,6 +76,7 @@ class QtForm final : public Form {
  private:
   void Place();
   void EndModal();
+  std::vector<x11::ShapeRect> Native(const QRegion& logical) const;
 
   QtPlatform& platform_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
@@ -81,6 +85,7 @@ class QtForm final : public Form {
   bool bypass_ = false;  // override-redirect: placed, stacked and focused by us only
   bool modal_ = false;   // shown modally and not hidden since
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::optional<QRegion> shape_;  // logical pixels; none: the whole window
   std::vector<std::unique_ptr<QtLabel>> labels_;
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;
   std::vector<std::unique_ptr<QtButton>> buttons_;

@@ -14,6 +14,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace plat::x11 {
@@ -178,6 +179,41 @@ void RaiseLikeANormalWindow(std::uintptr_t window) {
   changes.sibling = *at;
   changes.stack_mode = Below;
   XConfigureWindow(d, window, CWSibling | CWStackMode, &changes);
+}
+
+void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects,
+                      const std::vector<ShapeRect>& cleared) {
+  // On Qt's XCB connection, not through Xlib: a request of Xlib's between
+  // two of Qt's is written to the server at once, a wake-up every time.
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c == nullptr || !HasShapeExtension()) return;
+  auto xrects = [](const std::vector<ShapeRect>& from) {
+    std::vector<xcb_rectangle_t> out;
+    out.reserve(from.size());
+    for (const ShapeRect& r : from) {
+      out.push_back({std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.right - r.left),
+                     std::uint16_t(r.bottom - r.top)});
+    }
+    return out;
+  };
+  const auto w = xcb_window_t(window);
+  if (!cleared.empty()) {
+    // Pixel 0 of a 32-bit visual: no colour, no alpha.
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t foreground = 0;
+    xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &foreground);
+    const auto clear = xrects(cleared);
+    xcb_poly_fill_rectangle(c, w, gc, std::uint32_t(clear.size()), clear.data());
+    xcb_free_gc(c, gc);
+  }
+  if (rects == nullptr) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
+    return;
+  }
+  const auto shape = xrects(*rects);
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                       std::uint32_t(shape.size()), shape.data());
 }
 
 void SetEmptyInputShape(std::uintptr_t window) {

@@ -1,5 +1,5 @@
 // What Qt does not do for us on X11: the EWMH states of a stage window, its
-// role and class, an empty input shape, the focus of an override-redirect
+// role and class, its bounding shape, an empty input shape, the focus of an override-redirect
 // window, the one stage per display, a flush that pushes every pending
 // request to the server, the checks for a display, for the Shape extension
 // and for XWayland, and the pointer catcher of an XWayland session.
@@ -25,6 +25,15 @@ void RequestSkipTaskbar(std::uintptr_t window);
 // bottom under openbox when it manages no normal window yet); at the top
 // without a window manager. Windows the manager raises later go above it.
 void RaiseLikeANormalWindow(std::uintptr_t window);
+// The window's bounding shape in device pixels, edges exclusive; null for no
+// shape (the whole window), an empty list for an empty one. The cleared
+// rectangles, which must lie inside the shape so far, are first made fully
+// transparent (the window has a 32-bit visual).
+struct ShapeRect {
+  int left, top, right, bottom;
+};
+void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects,
+                      const std::vector<ShapeRect>& cleared = {});
 // Clicks anywhere on the window go to what lies beneath it. The input shape
 // is independent of the bounding shape, so later shape changes keep it.
 void SetEmptyInputShape(std::uintptr_t window);
