@@ -1,8 +1,8 @@
 // What Qt does not do for us on X11: the EWMH states of a stage window, its
-// role and class, its bounding shape, an empty input shape, the focus of an override-redirect
-// window, the one stage per display, a flush that pushes every pending
-// request to the server, and the checks for a display and for the Shape
-// extension.
+// role and class, its bounding shape, an empty input shape, the focus of an
+// override-redirect window, the one stage per display, a flush that pushes
+// every pending request to the server, and the checks for a display and for
+// the Shape extension.
 #pragma once
 
 #include <cstdint>
