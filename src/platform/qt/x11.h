@@ -1,8 +1,9 @@
 // What Qt does not do for us on X11: the EWMH states of a stage window, its
-// role and class, its bounding shape, an empty input shape, the focus of an override-redirect
-// window, the one stage per display, a flush that pushes every pending
-// request to the server, the checks for a display, for the Shape extension
-// and for XWayland, and the pointer catcher of an XWayland session.
+// role and class, its bounding shape, an empty input shape, the focus of an
+// override-redirect window, the one stage per display, a flush that pushes
+// every pending request to the server, the checks for a display, for the
+// Shape extension and for XWayland, and the pointer catcher of an XWayland
+// session.
 #pragma once
 
 #include <cstdint>
