@@ -262,9 +262,19 @@ TEST_F(ConfettiOnDesktop, RoundFlakesAndThePileShowOnTheDesktop) {
     ASSERT_NE(pile, nullptr);
     const Region inside = Region::Combine(*pile, Region::FromRect({0, 0, area_.width, area_.height}), plat::RGN_AND);
     EXPECT_FALSE(inside.Empty());
-    EXPECT_EQ(FromX(desk.ShapeRectangles(pileWindow, e2e::ShapeKind::Bounding), area_.width, area_.height), inside);
-    EXPECT_EQ(FromX(desk.ShapeRectangles(FlakeWindow(k), e2e::ShapeKind::Bounding), area_.width, area_.height),
-              Flakes(*snows[k], tpp, area_.width, area_.height, true));
+    // The shapes reach the server once Qt's connection is flushed.
+    const Region flakes = Flakes(*snows[k], tpp, area_.width, area_.height, true);
+    const auto shapeOf = [&](e2e::WindowId w) {
+      return FromX(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding), area_.width, area_.height);
+    };
+    e2e::WaitUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          return shapeOf(pileWindow) == inside && shapeOf(FlakeWindow(k)) == flakes;
+        },
+        5s);
+    EXPECT_EQ(shapeOf(pileWindow), inside);
+    EXPECT_EQ(shapeOf(FlakeWindow(k)), flakes);
   }
   std::vector<Shown> shown = FlakesShown(true);
   for (std::size_t k = 0; k < snows.size(); ++k) {

@@ -89,32 +89,9 @@ for tool in "${tools[@]}"; do
 done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dosukoi-desktop.XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$tmp"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# Waits up to $1 seconds for the command "${@:2}" to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" 2>/dev/null; do
-    if ((SECONDS >= deadline)); then
-      return 1
-    fi
-    sleep 0.05
-  done
-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/compositors.sh"
 

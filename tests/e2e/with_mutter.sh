@@ -21,17 +21,7 @@ set -euo pipefail
 readonly WIDTH=1280 HEIGHT=800
 self=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")
 
-# Waits up to $1 seconds for the command "${@:2}" to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" 2>/dev/null; do
-    if ((SECONDS >= deadline)); then
-      return 1
-    fi
-    sleep 0.05
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 
 case ${1:-} in
   --inside)

@@ -57,30 +57,10 @@ if [[ $wm == xfce && -z ${DOSUKOI_IN_DBUS_SESSION:-} ]]; then
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dosukoi-workarea.XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$tmp"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" 2>/dev/null; do
-    if ((SECONDS >= deadline)); then
-      return 1
-    fi
-    sleep 0.05
-  done
-}
 fail() {
   echo "with_workarea_desktop: $1" >&2
   shift
