@@ -5,6 +5,7 @@
 #include "stage/game.h"
 #include "stage/stage.h"
 // After the game's headers: windows.h's macros must not meet their names.
+#include "platform/win32/command_line.h"
 #include "platform/win32/win.h"
 #include "platform/win32/win32_platform.h"
 
@@ -22,6 +23,10 @@ void Complain(const char* text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (const auto answer = plat::win32::AnswerCommandLine(plat::win32::ProcessArguments())) {
+    plat::win32::Deliver(*answer);
+    return answer->status;
+  }
   // Held until the process ends; a second start in the same session finds it.
   CreateMutexW(nullptr, TRUE, L"Local\\dosukoi-kurinosuke");
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -29,7 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 3;  // as on X11: 1 is a failed start, 2 no display or bad usage
   }
 
-  plat::win32::Win32Platform platform;
+  plat::win32::Win32Platform platform(stage::kAppTitle);
+  if (!platform.Ready()) platform.WindowSystemFailed();
   stage::Game g(platform);
   stage::CreateForms(g);
   stage::FrmBase_Load(g);

@@ -508,6 +508,15 @@ bool Win32Form::Handle(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       if (dialog_) return false;
       *result = MA_NOACTIVATE;
       return true;
+    case WM_SETCURSOR:
+      // A press on a form disabled by a box: the box comes forward, and the
+      // system's error sound is not played.
+      if (short(LOWORD(l)) == HTERROR && HIWORD(l) != WM_MOUSEMOVE && platform_.BringModalForward()) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        *result = TRUE;
+        return true;
+      }
+      return false;
     case WM_NCHITTEST:
       if (!clickThrough_) return false;
       *result = HTTRANSPARENT;

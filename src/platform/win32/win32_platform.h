@@ -16,7 +16,8 @@
 //   time         SetTimer; Sleep paints what is pending and blocks; DoEvents
 //                runs every queued message; WaitEvents blocks in
 //                MsgWaitForMultipleObjectsEx
-//   menus        TrackPopupMenuEx; the choice is posted and runs from the loop
+//   menus        TrackPopupMenuEx; the choice is posted and runs from the loop;
+//                pumps run inside the menu's loop leave its input to it
 //   end          ExitProcess
 #pragma once
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/win32/win.h"
@@ -34,7 +36,8 @@ class Win32Form;
 
 class Win32Platform final : public Platform {
  public:
-  Win32Platform();
+  // appTitle: the title of the box that reports a failure of the window system.
+  explicit Win32Platform(std::string appTitle = "dosukoi");
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -60,6 +63,11 @@ class Win32Platform final : public Platform {
   void PopupMenu(const std::vector<MenuItem>& items) override;
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
+
+  // False when the window system refused the platform's own window or class.
+  bool Ready() const { return owner_ != nullptr; }
+  // Reports that the window system refused a window and ends with status 1.
+  [[noreturn]] void WindowSystemFailed();
 
   // The top-level message loop; returns only if the queue is told to quit.
   void Run();
@@ -89,6 +97,9 @@ class Win32Platform final : public Platform {
   void FormCreated(HWND hwnd, Win32Form* form) { forms_[hwnd] = form; }
   void FormUnloading(HWND hwnd);
   void BeginModal(Win32Form* form);
+  // A click on a disabled stage window: the box that holds the stage comes
+  // to the front and flashes; false when there is none.
+  bool BringModalForward();
   void EndModal(Win32Form* form);
   bool ModalBlocks(const Win32Form* form) const { return modal_ != nullptr && modal_ != form; }
   RegionEntry* CallerOwned(HRGN rgn);
@@ -100,6 +111,8 @@ class Win32Platform final : public Platform {
   void ApplyScreenChange();
   void RescaleWindowRegion(HWND hwnd);
   void RunPendingClick();
+  // The menu's modal loop at a point of the screen; the chosen id or 0.
+  UINT TrackMenu(HMENU menu, ::POINT at);
   static LRESULT CALLBACK OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
   std::map<HRGN, RegionEntry> regions_;
@@ -109,8 +122,10 @@ class Win32Platform final : public Platform {
   std::deque<std::function<void()>> pendingClicks_;
   std::deque<PendingMenu> pendingMenus_;
   ::HWND owner_ = nullptr;  // hidden top-level window: owns the dialogs, receives broadcasts
+  int menuDepth_ = 0;       // menus open on the stack
   int scale_ = 1;
   std::mt19937_64 rng_;
+  std::string appTitle_;
 };
 
 }  // namespace plat::win32
