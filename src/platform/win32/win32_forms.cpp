@@ -511,7 +511,7 @@ bool Win32Form::Handle(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_SETCURSOR:
       // A press on a form disabled by a box: the box comes forward, and the
       // system's error sound is not played.
-      if (short(LOWORD(l)) == HTERROR && HIWORD(l) != WM_MOUSEMOVE && platform_.BringModalForward()) {
+      if (short(LOWORD(l)) == HTERROR && VbButton(HIWORD(l)) != 0 && platform_.BringModalForward()) {
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         *result = TRUE;
         return true;
