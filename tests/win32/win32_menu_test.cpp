@@ -176,6 +176,27 @@ TEST_F(Win32Menu, APressOnAStageWindowBlockedByTheBoxBringsTheBoxForwardWithoutT
   box->Unload();
 }
 
+// A second start finds the running program's owner window and asks it to
+// come forward; here the asking and the answering program are one. With a
+// box up, the box comes to the front.
+TEST_F(Win32Menu, ASecondStartsRequestBringsTheBoxThatHoldsTheStageToTheFront) {
+  auto stage = Stage();
+  stage->Show();
+  auto box = Dialog();
+  box->ShowModal();
+  ::HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  p.DoEvents();
+  ASSERT_EQ(GetForegroundWindow(), other);
+  ASSERT_TRUE(plat::win32::AskRunningInstanceToComeForward());
+  p.DoEvents();
+  EXPECT_EQ(GetForegroundWindow(), W(box->hwnd()));
+  DestroyWindow(other);
+  box->Unload();
+}
+
 // --- the command line ----------------------------------------------------------
 
 struct CommandCase {

@@ -31,6 +31,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   CreateMutexW(nullptr, TRUE, L"Local\\dosukoi-kurinosuke");
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     Complain("dosukoi: already running in this session\n");
+    plat::win32::AskRunningInstanceToComeForward();
     return 3;  // as on X11: 1 is a failed start, 2 no display or bad usage
   }
 

@@ -291,7 +291,7 @@ Win32Form::Win32Form(Win32Platform& platform, const FormSpec& spec)
   // Owned by the hidden window: no taskbar button, even for the dialog.
   hwnd_ = CreateWindowExW(exStyle, kFormClass, Wide(spec.caption).c_str(), style, 0, 0, 1, 1,
                           dialog_ ? platform_.owner_ : nullptr, nullptr, GetModuleHandleW(nullptr), this);
-  if (hwnd_ == nullptr) return;
+  if (hwnd_ == nullptr) platform_.WindowSystemFailed();
   if (clickThrough_) SetLayeredWindowAttributes(hwnd_, 0, 255, LWA_ALPHA);
   if (icon_) {
     HICON icon = static_cast<const Win32Picture&>(*icon_).Icon();

@@ -16,6 +16,8 @@ constexpr wchar_t kOwnerClass[] = L"dosukoi.Owner";
 constexpr UINT kRunClick = WM_APP + 1;
 constexpr UINT kShowMenu = WM_APP + 2;
 constexpr UINT_PTR kScreenTimer = 1;
+// What a second start of the program asks of the running one.
+constexpr wchar_t kComeForwardMessage[] = L"dosukoi.ComeForward";
 // A burst of display and work-area messages ends in one ScreenChanged.
 constexpr UINT kScreenSettleMs = 100;
 
@@ -355,6 +357,28 @@ bool Win32Platform::BringModalForward() {
   return true;
 }
 
+void Win32Platform::ComeForward() {
+  // Every shown stage window over the other programs' windows, in the order
+  // they stand now (bottom first), then the box that holds the stage if one is up.
+  std::vector<::HWND> shown;
+  for (::HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+    if (forms_.count(reinterpret_cast<HWND>(w)) != 0 && IsWindowVisible(w)) shown.push_back(w);
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) SetWindowPos(*it, nullptr, 0, 0, 0, 0, flags);  // HWND_TOP
+  BringModalForward();
+}
+
+bool AskRunningInstanceToComeForward() {
+  ::HWND owner = FindWindowW(kOwnerClass, nullptr);
+  if (owner == nullptr) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(owner, &pid);
+  // This process was just started by the player, so it may hand the
+  // foreground on.
+  AllowSetForegroundWindow(pid);
+  return PostMessageW(owner, RegisterWindowMessageW(kComeForwardMessage), 0, 0) != 0;
+}
+
 void Win32Platform::WindowSystemFailed() {
   MsgBox("The window system refused to make a window.", appTitle_);
   End(1);
@@ -467,7 +491,12 @@ LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARA
         self->ApplyScreenChange();
       }
       return 0;
-    default: return DefWindowProcW(hwnd, msg, w, l);
+    default:
+      if (msg == RegisterWindowMessageW(kComeForwardMessage)) {
+        self->ComeForward();
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, w, l);
   }
 }
 

@@ -34,6 +34,10 @@ namespace plat::win32 {
 
 class Win32Form;
 
+// Asks the program already running in this session to bring its stage to
+// the front (a second start); false when none is found.
+bool AskRunningInstanceToComeForward();
+
 class Win32Platform final : public Platform {
  public:
   // appTitle: the title of the box that reports a failure of the window system.
@@ -68,6 +72,9 @@ class Win32Platform final : public Platform {
   bool Ready() const { return owner_ != nullptr; }
   // Reports that the window system refused a window and ends with status 1.
   [[noreturn]] void WindowSystemFailed();
+  // The stage's shown windows over every other program's, and the box that
+  // holds it in front (a second start asked for it).
+  void ComeForward();
 
   // The top-level message loop; returns only if the queue is told to quit.
   void Run();
@@ -85,6 +92,10 @@ class Win32Platform final : public Platform {
 
  private:
   friend class Win32Form;
+
+  // Asks the program already running in this session to bring its stage to
+  // the front (a second start); false when none is found.
+  bool AskRunningInstanceToComeForward();
   struct PendingMenu {
     std::vector<MenuItem> items;
     ::POINT at{};
