@@ -238,31 +238,35 @@ class Win32Button final : public CommandButton {};
 
 class Win32Timer final : public Timer {
  public:
-  Win32Timer(Win32Form& form, UINT_PTR id, int intervalMs) : form_(form), id_(id), interval_(intervalMs) {}
+  Win32Timer(Win32Form& form, Timing& timing, UINT_PTR id, int intervalMs)
+      : form_(form), timing_(timing), id_(id), interval_(intervalMs), index_(timing.Add(form.Window(), id)) {}
   void SetEnabled(bool enabled) override {
     if (!form_.Loaded() || enabled == enabled_) return;  // enabling an enabled timer does not restart it
     enabled_ = enabled;
     if (enabled) {
-      SetTimer(form_.Window(), id_, UINT(std::max(interval_, 1)), nullptr);
+      timing_.Start(index_, interval_);
     } else {
-      KillTimer(form_.Window(), id_);
+      timing_.Stop(index_);
     }
   }
   bool Enabled() const override { return form_.Loaded() && enabled_; }
   int Interval() const override { return form_.Loaded() ? interval_ : 0; }
   UINT_PTR Id() const { return id_; }
   void Stop() {
-    if (enabled_ && form_.Loaded()) KillTimer(form_.Window(), id_);
+    if (enabled_) timing_.Stop(index_);
     enabled_ = false;
   }
-  void Fire() {
-    if (enabled_ && Tick) Tick();
+  // A tick message of this timer has arrived.
+  void Arrived(LPARAM generation) {
+    if (timing_.Take(index_, generation) && enabled_ && Tick) Tick();
   }
 
  private:
   Win32Form& form_;
+  Timing& timing_;
   UINT_PTR id_;
   int interval_;
+  int index_;
   bool enabled_ = false;
 };
 
@@ -444,7 +448,8 @@ void Win32Form::AddLine(const LineSpec& spec) {
 }
 
 Timer* Win32Form::AddTimer(const std::string&, int intervalMs) {
-  timers_.push_back(std::make_unique<Win32Timer>(*this, UINT_PTR(timers_.size() + 1), intervalMs));
+  timers_.push_back(
+      std::make_unique<Win32Timer>(*this, platform_.Timers(), UINT_PTR(timers_.size() + 1), intervalMs));
   return timers_.back().get();
 }
 
@@ -524,10 +529,10 @@ bool Win32Form::Handle(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: OnMouseDown(VbButton(msg), l); return true;
-    case WM_TIMER:
+    case Win32Platform::kTimerTick:
       for (const auto& t : timers_)
         if (t->Id() == w) {
-          t->Fire();
+          t->Arrived(l);
           break;
         }
       return true;

@@ -254,7 +254,7 @@ void Win32Platform::Sleep(int ms) {
   GdiFlush();
   // Lets the window system push out what it has queued for the display.
   MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
-  ::Sleep(DWORD(std::max(ms, 0)));
+  timing_.Pause(ms);
 }
 
 void Win32Platform::Dispatch(MSG& msg) {

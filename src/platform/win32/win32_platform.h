@@ -13,7 +13,8 @@
 //                by the form, the button is a BUTTON control
 //   geometry     twips -> logical pixels at 15 twips each, to the nearest
 //                pixel, of the client area; × scale for screen pixels (dpi.h)
-//   time         SetTimer; Sleep paints what is pending and blocks; DoEvents
+//   time         waitable timers (win32_timing.h); Sleep paints what is
+//                pending and blocks; DoEvents
 //                runs every queued message; WaitEvents blocks in
 //                MsgWaitForMultipleObjectsEx
 //   menus        TrackPopupMenuEx; the choice is posted and runs from the loop;
@@ -29,6 +30,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win.h"
+#include "platform/win32/win32_timing.h"
 
 namespace plat::win32 {
 
@@ -87,6 +89,11 @@ class Win32Platform final : public Platform {
   // the handle is not the caller's (for tests).
   std::vector<RECT> RegionRects(HRGN rgn) const;
 
+  // The message that carries a form timer's tick (win32_timing.h).
+  static constexpr UINT kTimerTick = WM_APP + 10;
+  // The pauses' and the form timers' clock.
+  Timing& Timers() { return timing_; }
+
   // Screen pixels per logical pixel (dpi.h).
   int Scale() const { return scale_; }
 
@@ -137,6 +144,7 @@ class Win32Platform final : public Platform {
   int scale_ = 1;
   std::mt19937_64 rng_;
   std::string appTitle_;
+  Timing timing_{kTimerTick};
 };
 
 }  // namespace plat::win32
