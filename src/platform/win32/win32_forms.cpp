@@ -448,8 +448,7 @@ void Win32Form::AddLine(const LineSpec& spec) {
 }
 
 Timer* Win32Form::AddTimer(const std::string&, int intervalMs) {
-  timers_.push_back(
-      std::make_unique<Win32Timer>(*this, platform_.Timers(), UINT_PTR(timers_.size() + 1), intervalMs));
+  timers_.push_back(std::make_unique<Win32Timer>(*this, platform_.Timers(), UINT_PTR(timers_.size() + 1), intervalMs));
   return timers_.back().get();
 }
 
