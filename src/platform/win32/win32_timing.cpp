@@ -82,7 +82,7 @@ void Timing::Start(int timer, int intervalMs) {
   const int period = std::max(intervalMs, 1);
   LARGE_INTEGER due = DueIn(period);
   ++e.generation;
-  e.pending = false;
+  e.pending = 0;
   if (!SetWaitableTimer(e.timer, &due, LONG(period), nullptr, nullptr, FALSE)) return;
   e.running = true;
   Raise();
@@ -102,9 +102,10 @@ bool Timing::Take(int timer, LPARAM generation) {
   std::lock_guard<std::mutex> guard(lock_);
   if (timer < 0 || std::size_t(timer) >= entries_.size()) return false;
   Entry& e = *entries_[std::size_t(timer)];
-  if (std::uint32_t(generation) != e.generation) return false;
-  e.pending = false;
-  return e.running;
+  // The tick in the queue has arrived, whichever start it was of.
+  std::uint32_t arrived = std::uint32_t(generation);
+  e.pending.compare_exchange_strong(arrived, 0);
+  return std::uint32_t(generation) == e.generation && e.running;
 }
 
 int Timing::Running() const {
@@ -130,10 +131,11 @@ void Timing::Watch() {
     if (r < WAIT_OBJECT_0 + 1 || r >= WAIT_OBJECT_0 + handles.size()) continue;
     Entry& e = *watched[r - WAIT_OBJECT_0];
     // Entries are never removed, so e lives as long as this thread.
-    if (!e.pending.exchange(true)) {
-      const std::uint32_t generation = e.generation;
-      PostMessageW(e.hwnd, msg_, WPARAM(e.id), LPARAM(generation));
-    }
+    const std::uint32_t generation = e.generation;
+    std::uint32_t none = 0;
+    if (e.pending.compare_exchange_strong(none, generation) &&
+        !PostMessageW(e.hwnd, msg_, WPARAM(e.id), LPARAM(generation)))
+      e.pending = 0;
   }
 }
 

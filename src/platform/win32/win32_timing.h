@@ -51,8 +51,8 @@ class Timing {
     ::HWND hwnd = nullptr;
     UINT_PTR id = 0;
     bool running = false;
-    std::atomic<bool> pending{false};
-    std::atomic<std::uint32_t> generation{0};
+    std::atomic<std::uint32_t> generation{1};  // of the current start
+    std::atomic<std::uint32_t> pending{0};     // the generation of the tick in the queue, 0 for none
   };
   HANDLE NewTimer() const;
   void Raise();
