@@ -197,6 +197,42 @@ TEST_F(Win32Menu, ASecondStartsRequestBringsTheBoxThatHoldsTheStageToTheFront) {
   box->Unload();
 }
 
+// The failure box is owned like the dialogs (so it has no taskbar button of
+// its own), holds the stage while it is up and comes forward on a press on it.
+TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {
+  auto stage = Stage();
+  stage->Show();
+  ::HWND owner = FindWindowW(L"dosukoi.Owner", nullptr);
+  ASSERT_NE(owner, nullptr);
+  const ::HWND stageWindow = W(stage->hwnd());
+  struct Seen {
+    ::HWND box = nullptr, boxOwner = nullptr;
+    bool stageEnabled = true;
+    LRESULT pressAnswered = 0;
+  } seen;
+  std::thread user([&] {
+    const auto end = Clock::now() + 10s;
+    while (seen.box == nullptr && Clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      ::HWND box = FindWindowW(L"#32770", L"どすこい栗之助");
+      if (box != nullptr && IsWindowVisible(box)) seen.box = box;
+    }
+    if (seen.box == nullptr) return;
+    seen.boxOwner = GetWindow(seen.box, GW_OWNER);
+    seen.stageEnabled = IsWindowEnabled(stageWindow);
+    seen.pressAnswered =
+        SendMessageW(stageWindow, WM_SETCURSOR, WPARAM(stageWindow), MAKELPARAM(WORD(short(HTERROR)), WM_LBUTTONDOWN));
+    PostMessageW(seen.box, WM_COMMAND, IDOK, 0);
+  });
+  p.MsgBox("It failed in plastic surgery of a window.", "どすこい栗之助");
+  user.join();
+  ASSERT_NE(seen.box, nullptr) << "no message box";
+  EXPECT_EQ(seen.boxOwner, owner);
+  EXPECT_FALSE(seen.stageEnabled);
+  EXPECT_EQ(seen.pressAnswered, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(stageWindow)) << "the stage stayed blocked";
+}
+
 // --- the command line ----------------------------------------------------------
 
 struct CommandCase {
