@@ -8,17 +8,19 @@
 //                leak proofs hold here.
 //   forms        top-level windows of one class: stage windows are WS_POPUP
 //                tool windows, never topmost, shown without activation; the
-//                dialog is owned by a hidden window, so no form has a taskbar
-//                button; labels, lines, images and picture boxes are painted
-//                by the form, the button is a BUTTON control
+//                dialog and the message box are owned by a hidden window, so
+//                none has a taskbar button, and a press on a stage window
+//                they block brings them forward; labels, lines, images and
+//                picture boxes are painted by the form, the button is a
+//                BUTTON control
 //   geometry     twips -> logical pixels at 15 twips each, to the nearest
 //                pixel, of the client area; × scale for screen pixels (dpi.h)
 //   time         waitable timers (win32_timing.h); Sleep paints what is
-//                pending and blocks; DoEvents
-//                runs every queued message; WaitEvents blocks in
-//                MsgWaitForMultipleObjectsEx
-//   menus        TrackPopupMenuEx; the choice is posted and runs from the loop;
-//                pumps run inside the menu's loop leave its input to it
+//                pending and blocks; DoEvents runs every queued message;
+//                WaitEvents blocks in MsgWaitForMultipleObjectsEx
+//   menus        TrackPopupMenuEx, owned by a one-pixel window in front that
+//                holds the keyboard; the choice is posted and runs from the
+//                loop; pumps run inside the menu's loop leave its input to it
 //   end          ExitProcess
 #pragma once
 
