@@ -13,6 +13,7 @@ namespace plat::win32 {
 namespace {
 
 constexpr wchar_t kOwnerClass[] = L"dosukoi.Owner";
+constexpr wchar_t kOwnerTitle[] = L"dosukoi";  // the menu's anchor, of the same class, has none
 constexpr UINT kRunClick = WM_APP + 1;
 constexpr UINT kShowMenu = WM_APP + 2;
 constexpr UINT_PTR kScreenTimer = 1;
@@ -81,7 +82,7 @@ Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitl
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kOwnerClass;
   if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
   if (owner_ != nullptr) SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   scale_ = ScaleForDpi(PrimaryDpi());
@@ -369,7 +370,7 @@ void Win32Platform::ComeForward() {
 }
 
 bool AskRunningInstanceToComeForward() {
-  ::HWND owner = FindWindowW(kOwnerClass, nullptr);
+  ::HWND owner = FindWindowW(kOwnerClass, kOwnerTitle);
   if (owner == nullptr) return false;
   DWORD pid = 0;
   GetWindowThreadProcessId(owner, &pid);
@@ -440,7 +441,8 @@ UINT Win32Platform::TrackMenu(HMENU menu, ::POINT at) {
   ::HWND anchor = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, at.x, at.y, 1, 1, owner_, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
   if (anchor != nullptr) {
-    ::SetWindowRgn(anchor, ::CreateRectRgn(0, 0, 0, 0), FALSE);
+    ::HRGN nothing = ::CreateRectRgn(0, 0, 0, 0);
+    if (nothing != nullptr && ::SetWindowRgn(anchor, nothing, FALSE) == 0) ::DeleteObject(nothing);
     ShowWindow(anchor, SW_SHOWNOACTIVATE);
   } else {
     anchor = owner_;
@@ -461,6 +463,9 @@ UINT Win32Platform::TrackMenu(HMENU menu, ::POINT at) {
 }
 
 LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  // Alt+F4 on the owner or the menu's anchor: the program ends only through its menu.
+  if (msg == WM_CLOSE) return 0;
+  static const UINT comeForward = RegisterWindowMessageW(kComeForwardMessage);
   auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, msg, w, l);
   switch (msg) {
@@ -480,7 +485,6 @@ LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARA
       }
       return 0;
     }
-    case WM_CLOSE: return 0;  // Alt+F4 on a hidden window: the program ends only through its menu
     case WM_DISPLAYCHANGE: self->NoteScreenChange(); return 0;
     case WM_SETTINGCHANGE:
       if (w == SPI_SETWORKAREA) self->NoteScreenChange();
@@ -492,7 +496,7 @@ LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARA
       }
       return 0;
     default:
-      if (msg == RegisterWindowMessageW(kComeForwardMessage)) {
+      if (msg == comeForward && comeForward != 0) {
         self->ComeForward();
         return 0;
       }
