@@ -100,4 +100,24 @@ TEST_F(Win32Timing, NothingRunsAtRestAndAnUnloadedFormsTimerStops) {
   EXPECT_EQ(p.Timers().Running(), 0);
 }
 
+// The version box and the confetti windows come and go; a timer of a form
+// that went leaves its waitable timer to the next one.
+TEST_F(Win32Timing, TimersOfFormsThatWentAreReused) {
+  for (int i = 0; i < 100; ++i) {
+    auto form = Stage();
+    form->AddTimer("Timer1", 200)->SetEnabled(true);
+  }
+  EXPECT_EQ(p.Timers().Running(), 0);
+  EXPECT_EQ(p.Timers().Count(), 1);
+  // And the one left works.
+  auto form = Stage();
+  plat::Timer* timer = form->AddTimer("Timer1", 20);
+  int ticks = 0;
+  timer->Tick = [&] { ++ticks; };
+  timer->SetEnabled(true);
+  const auto end = Clock::now() + 2s;
+  while (ticks == 0 && Clock::now() < end) p.WaitEvents(10);
+  EXPECT_GT(ticks, 0);
+}
+
 }  // namespace

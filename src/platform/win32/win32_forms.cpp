@@ -240,6 +240,9 @@ class Win32Timer final : public Timer {
  public:
   Win32Timer(Win32Form& form, Timing& timing, UINT_PTR id, int intervalMs)
       : form_(form), timing_(timing), id_(id), interval_(intervalMs), index_(timing.Add(form.Window(), id)) {}
+  ~Win32Timer() override { timing_.Remove(index_); }
+  Win32Timer(const Win32Timer&) = delete;
+  Win32Timer& operator=(const Win32Timer&) = delete;
   void SetEnabled(bool enabled) override {
     if (!form_.Loaded() || enabled == enabled_) return;  // enabling an enabled timer does not restart it
     enabled_ = enabled;

@@ -65,11 +65,20 @@ void Timing::Pause(int ms) {
 }
 
 int Timing::Add(::HWND hwnd, UINT_PTR id) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = *entries_[i];
+    if (e.used) continue;
+    e.used = true;
+    e.hwnd = hwnd;
+    e.id = id;
+    ++e.generation;  // a tick of the last user still in a queue is not this one's
+    return int(i);
+  }
   auto e = std::make_unique<Entry>();
   e->timer = NewTimer();
   e->hwnd = hwnd;
   e->id = id;
-  std::lock_guard<std::mutex> guard(lock_);
   entries_.push_back(std::move(e));
   SetEvent(wake_);
   return int(entries_.size()) - 1;
@@ -98,6 +107,12 @@ void Timing::Stop(int timer) {
   Lower();
 }
 
+void Timing::Remove(int timer) {
+  Stop(timer);
+  std::lock_guard<std::mutex> guard(lock_);
+  entries_.at(std::size_t(timer))->used = false;
+}
+
 bool Timing::Take(int timer, LPARAM generation) {
   std::lock_guard<std::mutex> guard(lock_);
   if (timer < 0 || std::size_t(timer) >= entries_.size()) return false;
@@ -111,6 +126,11 @@ bool Timing::Take(int timer, LPARAM generation) {
 int Timing::Running() const {
   std::lock_guard<std::mutex> guard(lock_);
   return int(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->running; }));
+}
+
+int Timing::Count() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return int(entries_.size());
 }
 
 void Timing::Watch() {

@@ -37,13 +37,16 @@ class Timing {
 
   // A new stopped timer whose ticks go to hwnd with the id; its index.
   int Add(::HWND hwnd, UINT_PTR id);
+  // The timer is no longer wanted; its index and handle serve a later Add.
+  void Remove(int timer);
   void Start(int timer, int intervalMs);
   void Stop(int timer);
   // A tick message has arrived: true when it is one to run (the timer still
   // runs and the tick is of its current start).
   bool Take(int timer, LPARAM generation);
-  // Timers running now (for tests).
+  // Timers running now, and waitable timers made (for tests).
   int Running() const;
+  int Count() const;
 
  private:
   struct Entry {
@@ -51,6 +54,7 @@ class Timing {
     ::HWND hwnd = nullptr;
     UINT_PTR id = 0;
     bool running = false;
+    bool used = true;
     std::atomic<std::uint32_t> generation{1};  // of the current start
     std::atomic<std::uint32_t> pending{0};     // the generation of the tick in the queue, 0 for none
   };
