@@ -2,9 +2,12 @@
 // session.
 #include <string>
 
+#include "platform/exit_status.h"
 #include "run_game.h"
-// After the platform's own headers: windows.h's macros must not meet their
-// names.
+#include "stage/identity.h"
+#include "windows/command_line.h"
+// After the game's and the platform's own headers: windows.h's macros must
+// not meet their names.
 #include "platform/win32/win.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_session.h"
@@ -23,10 +26,16 @@ void Complain(const char* text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (const auto answer = cli::AnswerCommandLine(cli::ProcessArguments())) {
+    cli::Deliver(*answer);
+    return answer->status;
+  }
   if (!plat::win32::ClaimSession()) {
     Complain("dosukoi: already running in this session\n");
+    plat::win32::AskRunningInstanceToComeForward();
     return plat::kExitAlreadyRunning;
   }
-  plat::win32::Win32Platform platform;
+  plat::win32::Win32Platform platform(stage::kAppTitle);
+  if (!platform.Ready()) platform.WindowSystemFailed();
   return app::RunGame(platform);
 }

@@ -246,31 +246,38 @@ class Win32Button final : public CommandButton {};
 
 class Win32Timer final : public Timer {
  public:
-  Win32Timer(Win32Form& form, UINT_PTR id, int intervalMs) : form_(form), id_(id), interval_(intervalMs) {}
+  Win32Timer(Win32Form& form, Timing& timing, UINT_PTR id, int intervalMs)
+      : form_(form), timing_(timing), id_(id), interval_(intervalMs), index_(timing.Add(form.Window(), id)) {}
+  ~Win32Timer() override { timing_.Remove(index_); }
+  Win32Timer(const Win32Timer&) = delete;
+  Win32Timer& operator=(const Win32Timer&) = delete;
   void SetEnabled(bool enabled) override {
     if (!form_.Loaded() || enabled == enabled_) return;  // enabling an enabled timer does not restart it
     enabled_ = enabled;
     if (enabled) {
-      SetTimer(form_.Window(), id_, UINT(std::max(interval_, 1)), nullptr);
+      timing_.Start(index_, interval_);
     } else {
-      KillTimer(form_.Window(), id_);
+      timing_.Stop(index_);
     }
   }
   bool Enabled() const override { return form_.Loaded() && enabled_; }
   int Interval() const override { return form_.Loaded() ? interval_ : 0; }
   UINT_PTR Id() const { return id_; }
   void Stop() {
-    if (enabled_ && form_.Loaded()) KillTimer(form_.Window(), id_);
+    if (enabled_) timing_.Stop(index_);
     enabled_ = false;
   }
-  void Fire() {
-    if (enabled_ && Tick) Tick();
+  // A tick message of this timer has arrived.
+  void Arrived(LPARAM generation) {
+    if (timing_.Take(index_, generation) && enabled_ && Tick) Tick();
   }
 
  private:
   Win32Form& form_;
+  Timing& timing_;
   UINT_PTR id_;
   int interval_;
+  int index_;
   bool enabled_ = false;
 };
 
@@ -299,7 +306,7 @@ Win32Form::Win32Form(Win32Platform& platform, const FormSpec& spec)
   // Owned by the hidden window: no taskbar button, even for the dialog.
   hwnd_ = CreateWindowExW(exStyle, kFormClass, Wide(spec.caption).c_str(), style, 0, 0, 1, 1,
                           dialog_ ? platform_.owner_ : nullptr, nullptr, GetModuleHandleW(nullptr), this);
-  if (hwnd_ == nullptr) return;
+  if (hwnd_ == nullptr) platform_.WindowSystemFailed();
   if (clickThrough_) SetLayeredWindowAttributes(hwnd_, 0, 255, LWA_ALPHA);
   if (icon_) {
     HICON icon = static_cast<const Win32Picture&>(*icon_).Icon();
@@ -452,7 +459,7 @@ void Win32Form::AddLine(const LineSpec& spec) {
 }
 
 Timer* Win32Form::AddTimer(const std::string&, int intervalMs) {
-  timers_.push_back(std::make_unique<Win32Timer>(*this, UINT_PTR(timers_.size() + 1), intervalMs));
+  timers_.push_back(std::make_unique<Win32Timer>(*this, platform_.Timers(), UINT_PTR(timers_.size() + 1), intervalMs));
   return timers_.back().get();
 }
 
@@ -516,6 +523,15 @@ bool Win32Form::Handle(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       if (dialog_) return false;
       *result = MA_NOACTIVATE;
       return true;
+    case WM_SETCURSOR:
+      // A press on a form disabled by a box: the box comes forward, and the
+      // system's error sound is not played.
+      if (short(LOWORD(l)) == HTERROR && VbButton(HIWORD(l)) != 0 && platform_.BringModalForward()) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        *result = TRUE;
+        return true;
+      }
+      return false;
     case WM_NCHITTEST:
       if (!clickThrough_) return false;
       *result = HTTRANSPARENT;
@@ -523,10 +539,10 @@ bool Win32Form::Handle(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: OnMouseDown(VbButton(msg), l); return true;
-    case WM_TIMER:
+    case Win32Platform::kTimerTick:
       for (const auto& t : timers_)
         if (t->Id() == w) {
-          t->Fire();
+          t->Arrived(l);
           break;
         }
       return true;

@@ -12,9 +12,12 @@ namespace plat::win32 {
 namespace {
 
 constexpr wchar_t kOwnerClass[] = L"dosukoi.Owner";
+constexpr wchar_t kOwnerTitle[] = L"dosukoi";  // the menu's anchor, of the same class, has none
 constexpr UINT kRunClick = WM_APP + 1;
 constexpr UINT kShowMenu = WM_APP + 2;
 constexpr UINT_PTR kScreenTimer = 1;
+// What a second start of the program asks of the running one.
+constexpr wchar_t kComeForwardMessage[] = L"dosukoi.ComeForward";
 // A burst of display and work-area messages ends in one ScreenChanged.
 constexpr UINT kScreenSettleMs = 100;
 
@@ -76,14 +79,14 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, std::vector<std::function<vo
 
 }  // namespace
 
-Win32Platform::Win32Platform() {
+Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitle)) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = OwnerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kOwnerClass;
-  RegisterClassExW(&wc);
-  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
   if (owner_ != nullptr) SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   scale_ = ScaleForDpi(PrimaryDpi());
@@ -164,10 +167,18 @@ void Win32Platform::Sleep(int ms) {
   GdiFlush();
   // Lets the window system push out what it has queued for the display.
   MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
-  ::Sleep(DWORD(std::max(ms, 0)));
+  timing_.Pause(ms);
 }
 
 void Win32Platform::Dispatch(MSG& msg) {
+  // Esc closes a dialog form as its close box does.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+    auto it = forms_.find(reinterpret_cast<HWND>(GetAncestor(msg.hwnd, GA_ROOT)));
+    if (it != forms_.end() && it->second->IsDialog() && IsWindowEnabled(it->second->Window())) {
+      SendMessageW(it->second->Window(), WM_CLOSE, 0, 0);
+      return;
+    }
+  }
   // Enter presses the default button of the form that has the keyboard.
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
     auto it = forms_.find(reinterpret_cast<HWND>(GetAncestor(msg.hwnd, GA_ROOT)));
@@ -181,8 +192,11 @@ void Win32Platform::Dispatch(MSG& msg) {
 }
 
 void Win32Platform::DoEvents() {
+  // Inside the menu's modal loop the mouse and the keyboard are the menu's:
+  // a pump run from a tick there must not take its clicks and keys away.
+  const UINT only = menuDepth_ > 0 ? PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE : 0;
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | only)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(int(msg.wParam));
       return;
@@ -194,7 +208,8 @@ void Win32Platform::DoEvents() {
 void Win32Platform::WaitEvents(int ms) {
   // Returns at once when input is already queued; otherwise sleeps in the
   // kernel until some arrives or the time is up.
-  MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::max(ms, 0)), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  const DWORD wake = menuDepth_ > 0 ? QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY | QS_PAINT | QS_SENDMESSAGE : QS_ALLINPUT;
+  MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::max(ms, 0)), wake, MWMO_INPUTAVAILABLE);
   DoEvents();
 }
 
@@ -239,7 +254,49 @@ void Win32Platform::RunPendingClick() {
 }
 
 void Win32Platform::MsgBox(const std::string& text, const std::string& title) {
-  MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_TASKMODAL);
+  // Owned like the dialogs (no taskbar button of its own) and in front of
+  // the stage; the thread's other windows are disabled while it is up.
+  for (auto& [h, f] : forms_) f->SetBlocked(true);
+  MessageBoxW(owner_, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
+  for (auto& [h, f] : forms_)
+    if (!ModalBlocks(f)) f->SetBlocked(false);
+}
+
+bool Win32Platform::BringModalForward() {
+  // The version box and the message box are the owner's popups.
+  ::HWND front = owner_ != nullptr ? GetLastActivePopup(owner_) : nullptr;
+  if (front == nullptr || front == owner_ || !IsWindowVisible(front)) return false;
+  SetForegroundWindow(front);
+  FLASHWINFO flash{sizeof flash, front, FLASHW_CAPTION, 3, 0};
+  FlashWindowEx(&flash);
+  return true;
+}
+
+void Win32Platform::ComeForward() {
+  // Every shown stage window over the other programs' windows, in the order
+  // they stand now (bottom first), then the box that holds the stage if one is up.
+  std::vector<::HWND> shown;
+  for (::HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+    if (forms_.count(reinterpret_cast<HWND>(w)) != 0 && IsWindowVisible(w)) shown.push_back(w);
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) SetWindowPos(*it, nullptr, 0, 0, 0, 0, flags);  // HWND_TOP
+  BringModalForward();
+}
+
+bool AskRunningInstanceToComeForward() {
+  ::HWND owner = FindWindowW(kOwnerClass, kOwnerTitle);
+  if (owner == nullptr) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(owner, &pid);
+  // This process was just started by the player, so it may hand the
+  // foreground on.
+  AllowSetForegroundWindow(pid);
+  return PostMessageW(owner, RegisterWindowMessageW(kComeForwardMessage), 0, 0) != 0;
+}
+
+void Win32Platform::WindowSystemFailed() {
+  MsgBox("The window system refused to make a window.", appTitle_);
+  End(1);
 }
 
 void Win32Platform::End(int exitStatus) { ExitProcess(UINT(exitStatus)); }
@@ -270,7 +327,42 @@ void Win32Platform::ApplyScreenChange() {
   if (ScreenChanged) ScreenChanged();
 }
 
+UINT Win32Platform::TrackMenu(HMENU menu, ::POINT at) {
+  // The window in front before the menu gets the keyboard back after it,
+  // so that none is left with a window nobody sees.
+  ::HWND before = GetForegroundWindow();
+  // The menu's keys go to the foreground window, which must be shown to
+  // hold the keyboard (the X focus under Wine): one pixel under the
+  // pointer, cut away to nothing, made afresh for each menu (Wine does not
+  // hand the X focus to a window shown again that still has the focus).
+  ::HWND anchor = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, at.x, at.y, 1, 1, owner_, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+  if (anchor != nullptr) {
+    ::HRGN nothing = ::CreateRectRgn(0, 0, 0, 0);
+    if (nothing != nullptr && ::SetWindowRgn(anchor, nothing, FALSE) == 0) ::DeleteObject(nothing);
+    ShowWindow(anchor, SW_SHOWNOACTIVATE);
+  } else {
+    anchor = owner_;
+  }
+  // In front, or the menu does not close when the user clicks elsewhere.
+  SetForegroundWindow(anchor);
+  ++menuDepth_;
+  const UINT id = UINT(TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x,
+                                        at.y, anchor, nullptr));
+  --menuDepth_;
+  // As TrackPopupMenu's documentation asks, so that the next menu works.
+  PostMessageW(anchor, WM_NULL, 0, 0);
+  if (anchor != owner_) DestroyWindow(anchor);
+  if (before != nullptr && before != owner_ && IsWindow(before) && IsWindowVisible(before) &&
+      GetForegroundWindow() != before)
+    SetForegroundWindow(before);
+  return id;
+}
+
 LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  // Alt+F4 on the owner or the menu's anchor: the program ends only through its menu.
+  if (msg == WM_CLOSE) return 0;
+  static const UINT comeForward = RegisterWindowMessageW(kComeForwardMessage);
   auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, msg, w, l);
   switch (msg) {
@@ -281,12 +373,7 @@ LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARA
       self->pendingMenus_.pop_front();
       std::vector<std::function<void()>> clicks;
       HMENU menu = BuildMenu(pending.items, clicks);
-      // The owner must be in front, or the menu does not close when the
-      // user clicks elsewhere.
-      SetForegroundWindow(hwnd);
-      const UINT id = UINT(TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                            pending.at.x, pending.at.y, hwnd, nullptr));
-      PostMessageW(hwnd, WM_NULL, 0, 0);
+      const UINT id = self->TrackMenu(menu, pending.at);
       DestroyMenu(menu);
       // The choice runs from the loop, after the menu has closed.
       if (id >= 1 && id <= clicks.size() && clicks[id - 1]) {
@@ -305,7 +392,12 @@ LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARA
         self->ApplyScreenChange();
       }
       return 0;
-    default: return DefWindowProcW(hwnd, msg, w, l);
+    default:
+      if (msg == comeForward && comeForward != 0) {
+        self->ComeForward();
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, w, l);
   }
 }
 

@@ -8,15 +8,19 @@
 //                a new one made from the logical region.
 //   forms        top-level windows of one class: stage windows are WS_POPUP
 //                tool windows, never topmost, shown without activation; the
-//                dialog is owned by a hidden window, so no form has a taskbar
-//                button; labels, lines, images and picture boxes are painted
-//                by the form, the button is a BUTTON control
+//                dialog and the message box are owned by a hidden window, so
+//                none has a taskbar button, and a press on a stage window
+//                they block brings them forward; labels, lines, images and
+//                picture boxes are painted by the form, the button is a
+//                BUTTON control
 //   geometry     twips -> logical pixels at 15 twips each, to the nearest
 //                pixel, of the client area; × scale for screen pixels (dpi.h)
-//   time         SetTimer; Sleep paints what is pending and blocks; DoEvents
-//                runs every queued message; WaitEvents blocks in
-//                MsgWaitForMultipleObjectsEx
-//   menus        TrackPopupMenuEx; the choice is posted and runs from the loop
+//   time         waitable timers (win32_timing.h); Sleep paints what is
+//                pending and blocks; DoEvents runs every queued message;
+//                WaitEvents blocks in MsgWaitForMultipleObjectsEx
+//   menus        TrackPopupMenuEx, owned by a one-pixel window in front that
+//                holds the keyboard; the choice is posted and runs from the
+//                loop; pumps run inside the menu's loop leave its input to it
 //   end          ExitProcess
 #pragma once
 
@@ -24,17 +28,24 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
 
 #include "platform/platform_base.h"
 #include "platform/win32/win.h"
+#include "platform/win32/win32_timing.h"
 
 namespace plat::win32 {
 
 class Win32Form;
 
+// Asks the program already running in this session to bring its stage to
+// the front (a second start); false when none is found.
+bool AskRunningInstanceToComeForward();
+
 class Win32Platform final : public PlatformBase {
  public:
-  Win32Platform();
+  // appTitle: the title of the box that reports a failure of the window system.
+  explicit Win32Platform(std::string appTitle = "dosukoi");
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -52,14 +63,31 @@ class Win32Platform final : public PlatformBase {
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
 
+  // False when the window system refused the platform's own window or class.
+  bool Ready() const { return owner_ != nullptr; }
+  // Reports that the window system refused a window and ends with status 1.
+  [[noreturn]] void WindowSystemFailed();
+  // The stage's shown windows over every other program's, and the box that
+  // holds it in front (a second start asked for it).
+  void ComeForward();
+
   // Returns only if the queue is told to quit, with the quit code.
   int Run() override;
+
+  // The message that carries a form timer's tick (win32_timing.h).
+  static constexpr UINT kTimerTick = WM_APP + 10;
+  // The pauses' and the form timers' clock.
+  Timing& Timers() { return timing_; }
 
   // Screen pixels per logical pixel (dpi.h).
   int Scale() const { return scale_; }
 
  private:
   friend class Win32Form;
+
+  // Asks the program already running in this session to bring its stage to
+  // the front (a second start); false when none is found.
+  bool AskRunningInstanceToComeForward();
   struct PendingMenu {
     std::vector<MenuItem> items;
     ::POINT at{};
@@ -68,6 +96,9 @@ class Win32Platform final : public PlatformBase {
   void FormCreated(HWND hwnd, Win32Form* form) { forms_[hwnd] = form; }
   void FormUnloading(HWND hwnd);
   void BeginModal(Win32Form* form);
+  // A click on a disabled stage window: the box that holds the stage comes
+  // to the front and flashes; false when there is none.
+  bool BringModalForward();
   void EndModal(Win32Form* form);
   bool ModalBlocks(const Win32Form* form) const { return modal_ != nullptr && modal_ != form; }
   bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
@@ -76,6 +107,8 @@ class Win32Platform final : public PlatformBase {
   void ApplyScreenChange();
   void RescaleWindowRegion(HWND hwnd);
   void RunPendingClick();
+  // The menu's modal loop at a point of the screen; the chosen id or 0.
+  UINT TrackMenu(HMENU menu, ::POINT at);
   static LRESULT CALLBACK OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
   std::map<HWND, Win32Form*> forms_;
@@ -83,8 +116,11 @@ class Win32Platform final : public PlatformBase {
   std::deque<std::function<void()>> pendingClicks_;
   std::deque<PendingMenu> pendingMenus_;
   ::HWND owner_ = nullptr;  // hidden top-level window: owns the dialogs, receives broadcasts
+  int menuDepth_ = 0;       // menus open on the stack
   int scale_ = 1;
   std::mt19937_64 rng_;
+  std::string appTitle_;
+  Timing timing_{kTimerTick};
 };
 
 }  // namespace plat::win32

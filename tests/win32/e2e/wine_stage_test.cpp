@@ -161,11 +161,13 @@ class WineStage : public testing::Test {
                          [&](const Placement& p) { return std::string(p.name) == name; });
   }
 
-  // Viewable popups of the game that are not stage windows: its menus.
+  // Viewable popups of the game that are not stage windows: its menus (not
+  // the one-pixel window that holds the keyboard while a menu is open).
   std::vector<WindowId> Menus() const {
     std::vector<WindowId> out;
     for (WindowId w : desk.ViewablePopups())
-      if (IsGames(w) && std::find(windows.begin(), windows.end(), w) == windows.end()) out.push_back(w);
+      if (IsGames(w) && std::find(windows.begin(), windows.end(), w) == windows.end() && desk.Geometry(w).width > 1)
+        out.push_back(w);
     return out;
   }
 

@@ -1,0 +1,162 @@
+#include "platform/win32/win32_timing.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+
+namespace plat::win32 {
+namespace {
+
+// synchapi.h of Windows 10 1803; MinGW-w64's headers do not name it yet.
+constexpr DWORD kHighResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+
+// Relative due times are negative, in 100 ns units.
+LARGE_INTEGER DueIn(int ms) {
+  LARGE_INTEGER due;
+  due.QuadPart = -10000LL * std::max(ms, 0);
+  return due;
+}
+
+}  // namespace
+
+Timing::Timing(UINT msg) : msg_(msg) {
+  pause_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
+  highResolution_ = pause_ != nullptr;
+  if (pause_ == nullptr) pause_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+Timing::~Timing() {
+  stop_ = true;
+  SetEvent(wake_);
+  watcher_.join();
+  for (auto& e : entries_) {
+    CancelWaitableTimer(e->timer);
+    CloseHandle(e->timer);
+  }
+  if (raised_ > 0) timeEndPeriod(1);
+  CloseHandle(wake_);
+  if (pause_ != nullptr) CloseHandle(pause_);
+}
+
+HANDLE Timing::NewTimer() const {
+  return CreateWaitableTimerExW(nullptr, nullptr, highResolution_ ? kHighResolution : 0, TIMER_ALL_ACCESS);
+}
+
+void Timing::Raise() {
+  if (!highResolution_ && raised_++ == 0) timeBeginPeriod(1);
+}
+
+void Timing::Lower() {
+  if (!highResolution_ && raised_ > 0 && --raised_ == 0) timeEndPeriod(1);
+}
+
+void Timing::Pause(int ms) {
+  if (ms <= 0) return;
+  LARGE_INTEGER due = DueIn(ms);
+  Raise();
+  if (pause_ != nullptr && SetWaitableTimer(pause_, &due, 0, nullptr, nullptr, FALSE)) {
+    WaitForSingleObject(pause_, INFINITE);
+  } else {
+    ::Sleep(DWORD(ms));
+  }
+  Lower();
+}
+
+int Timing::Add(::HWND hwnd, UINT_PTR id) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = *entries_[i];
+    if (e.used) continue;
+    e.used = true;
+    e.hwnd = hwnd;
+    e.id = id;
+    ++e.generation;  // a tick of the last user still in a queue is not this one's
+    return int(i);
+  }
+  auto e = std::make_unique<Entry>();
+  e->timer = NewTimer();
+  e->hwnd = hwnd;
+  e->id = id;
+  entries_.push_back(std::move(e));
+  SetEvent(wake_);
+  return int(entries_.size()) - 1;
+}
+
+void Timing::Start(int timer, int intervalMs) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Entry& e = *entries_.at(std::size_t(timer));
+  if (e.running || e.timer == nullptr) return;
+  const int period = std::max(intervalMs, 1);
+  LARGE_INTEGER due = DueIn(period);
+  ++e.generation;
+  e.pending = 0;
+  if (!SetWaitableTimer(e.timer, &due, LONG(period), nullptr, nullptr, FALSE)) return;
+  e.running = true;
+  Raise();
+}
+
+void Timing::Stop(int timer) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Entry& e = *entries_.at(std::size_t(timer));
+  if (!e.running) return;
+  CancelWaitableTimer(e.timer);
+  e.running = false;
+  ++e.generation;
+  Lower();
+}
+
+void Timing::Remove(int timer) {
+  Stop(timer);
+  std::lock_guard<std::mutex> guard(lock_);
+  entries_.at(std::size_t(timer))->used = false;
+}
+
+bool Timing::Take(int timer, LPARAM generation) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (timer < 0 || std::size_t(timer) >= entries_.size()) return false;
+  Entry& e = *entries_[std::size_t(timer)];
+  // The tick in the queue has arrived, whichever start it was of.
+  std::uint32_t arrived = std::uint32_t(generation);
+  e.pending.compare_exchange_strong(arrived, 0);
+  return std::uint32_t(generation) == e.generation && e.running;
+}
+
+int Timing::Running() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return int(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->running; }));
+}
+
+int Timing::Count() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return int(entries_.size());
+}
+
+void Timing::Watch() {
+  std::vector<HANDLE> handles;
+  std::vector<Entry*> watched;
+  while (!stop_) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      handles.assign(1, wake_);
+      watched.assign(1, nullptr);
+      for (auto& e : entries_)
+        if (e->timer != nullptr && handles.size() < MAXIMUM_WAIT_OBJECTS) {
+          handles.push_back(e->timer);
+          watched.push_back(e.get());
+        }
+    }
+    const DWORD r = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE, INFINITE);
+    if (r < WAIT_OBJECT_0 + 1 || r >= WAIT_OBJECT_0 + handles.size()) continue;
+    Entry& e = *watched[r - WAIT_OBJECT_0];
+    // Entries are never removed, so e lives as long as this thread.
+    const std::uint32_t generation = e.generation;
+    std::uint32_t none = 0;
+    if (e.pending.compare_exchange_strong(none, generation) &&
+        !PostMessageW(e.hwnd, msg_, WPARAM(e.id), LPARAM(generation)))
+      e.pending = 0;
+  }
+}
+
+}  // namespace plat::win32

@@ -1,0 +1,356 @@
+// The popup menu, the version box and the command line of dosukoi.exe under
+// Wine on a private X desktop, driven with XTEST as a player would: the menu
+// opened in every phase of a bout and picked with the mouse or the keyboard,
+// Alt+F4 after a menu, the version box over a running stage.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.h"
+#include "outline_rects.h"
+#include "platform/region.h"
+#include "sprites/outlines.h"
+
+namespace {
+
+using e2e::Rect;
+using e2e::WindowId;
+using namespace std::chrono_literals;
+
+constexpr double kTwipsPerPixel = 15;
+
+double Round(double v) { return std::nearbyint(v); }
+double Halve(double x) { return std::trunc(Round(x) / 2); }
+int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
+
+// Screen pixels of a window placed in twips (a 96 dpi screen).
+Rect Pixels(double left, double top, double width, double height) { return {Px(left), Px(top), Px(width), Px(height)}; }
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// What a command printed and how it ended.
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+Output RunForOutput(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& a : argv) line += Quoted(a) + " ";
+  line += "2>/dev/null";
+  Output result;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[512];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+enum class Phase { Approach, Grapple, Result };
+enum class Input { Mouse, Keyboard };
+
+class WineMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    sprites::RGN_LoadData();
+    desk.MouseMove(5, 5);
+    Start();
+  }
+
+  void TearDown() override {
+    // The server takes every process of the prefix with it.
+    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-k"});
+    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
+    if (game) game->Kill();
+  }
+
+  void Start() {
+    game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
+                                          std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
+    const double SW = desk.Screen().width * kTwipsPerPixel;
+    const double B = Round(desk.WorkArea().bottom() * kTwipsPerPixel);
+    const double groundTop = Round(B - 510 - 5 * kTwipsPerPixel);
+    ringAt = Pixels(Halve(SW - 1140), B - 195 + kTwipsPerPixel, 1140, 195);
+    mboxAt = Pixels(Halve(SW - 1575), B - 390 - 48 * kTwipsPerPixel, 1575, 390);
+    const Rect bearAt = Pixels(Halve(SW) - 60, groundTop, 480, 510);
+    const Rect dispAt = Pixels(Halve(SW - 690), groundTop, 690, 510);
+    const bool found = e2e::WaitUntil(
+        [&] {
+          ring = FindAt(ringAt);
+          mbox = FindAt(mboxAt);
+          bear = FindAt(bearAt);
+          disp = FindAt(dispAt);
+          return disp && ring && mbox && bear && desk.Viewable(*ring) && desk.Viewable(*mbox);
+        },
+        60s);
+    ASSERT_TRUE(found) << "the stage never came up";
+    stage.clear();
+    for (WindowId w : desk.AllWindows())
+      if (IsGames(w)) stage.push_back(w);
+  }
+
+  bool IsGames(WindowId w) const { return desk.StringProperty(w, "WM_CLASS").rfind("dosukoi.exe", 0) == 0; }
+
+  std::optional<WindowId> FindAt(const Rect& r) const {
+    std::optional<WindowId> found;
+    for (WindowId w : desk.AllWindows()) {
+      if (!IsGames(w) || desk.Geometry(w) != r) continue;
+      if (found) return std::nullopt;
+      found = w;
+    }
+    return found;
+  }
+
+  // The game's viewable menus: popups that are not the stage's windows, nor
+  // the one-pixel window that holds the keyboard while a menu is open.
+  std::vector<WindowId> Menus() const {
+    std::vector<WindowId> out;
+    for (WindowId w : desk.ViewablePopups()) {
+      const Rect g = desk.Geometry(w);
+      if (IsGames(w) && g.width > 1 && std::find(stage.begin(), stage.end(), w) == stage.end()) out.push_back(w);
+    }
+    return out;
+  }
+
+  // An opaque pixel near the ring's left end, clear of the wrestlers.
+  std::pair<int, int> RingPixel() const {
+    const plat::Region shape = [] {
+      std::vector<plat::RECT> rects;
+      for (const Rect& r : e2e::OutlineRects(0)) rects.push_back({r.x, r.y, r.right(), r.bottom()});
+      return plat::Region::FromRects(rects);
+    }();
+    const int y = ringAt.height - 4;
+    for (int x = 0; x < ringAt.width; ++x)
+      if (shape.Contains(x, y) && shape.Contains(x + 2, y)) return {ringAt.x + x + 2, ringAt.y + y};
+    return {ringAt.x + ringAt.width / 2, ringAt.y + y};
+  }
+
+  // Right-clicks the ring until the menu is open; its window.
+  std::optional<WindowId> OpenMenu() {
+    const auto [x, y] = RingPixel();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      desk.ClickAt(x, y, 3);
+      if (e2e::WaitUntil([&] { return Menus().size() == 1; }, 5s)) return Menus().front();
+    }
+    return std::nullopt;
+  }
+
+  // Picks an item of the open menu: the last one (終了) or the middle one
+  // (バージョン情報, between the tally's submenu and 終了).
+  void Pick(WindowId menu, Input input, bool last) {
+    if (input == Input::Keyboard) {
+      // Up from no selection goes to the last item, wrapping round.
+      desk.Key("Up");
+      if (!last) desk.Key("Up");
+      desk.Key("Return");
+      return;
+    }
+    const Rect r = desk.Geometry(menu);
+    desk.MouseMove(r.x + r.width / 2, last ? r.bottom() - 8 : r.y + r.height / 2);
+    // The menu highlights the item under the pointer before the click.
+    std::this_thread::sleep_for(150ms);
+    desk.Click(1);
+  }
+
+  void ClickMbox() { desk.ClickAt(mboxAt.x + 10, mboxAt.y + 5, 1); }
+
+  // Sets up and starts a bout and plays it into the phase.
+  void Reach(Phase phase) {
+    ClickMbox();
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*disp); }, 10s)) << "no bout was set up";
+    ClickMbox();
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*bear); }, 10s)) << "the bout did not start";
+    if (phase == Phase::Approach) return;
+    bool contact = false;
+    for (int i = 0; i < 120 && !contact; ++i) {
+      desk.MouseMove(i % 2 ? 300 : 900, 300);
+      contact = e2e::WaitUntil([&] { return !desk.Viewable(*mbox); }, 250ms);
+    }
+    ASSERT_TRUE(contact) << "the wrestlers never met";
+    if (phase == Phase::Grapple) return;
+    // With the mouse still the bear wins; the box comes back with the result.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*mbox); }, 60s)) << "the bout never ended";
+  }
+
+  void ExpectEndsWithStatus0(const std::string& what) {
+    const bool ended = e2e::WaitUntil([&] { return !game->Running(); }, 5s);
+    if (!ended) desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/menu-pick-lost.png");
+    ASSERT_TRUE(ended) << what << ": 終了 did not end the program";
+    EXPECT_EQ(game->ExitStatus(), 0) << what;
+  }
+
+  std::optional<WindowId> VersionBox() const {
+    for (WindowId w : desk.AllWindows())
+      if (IsGames(w) && desk.Viewable(w) && desk.StringProperty(w, "_NET_WM_NAME") == "バージョン情報") return w;
+    return std::nullopt;
+  }
+
+  std::optional<WindowId> OpenVersionBox(Input input) {
+    const std::optional<WindowId> menu = OpenMenu();
+    if (!menu) return std::nullopt;
+    Pick(*menu, input, false);
+    std::optional<WindowId> box;
+    e2e::WaitUntil([&] { return (box = VersionBox()).has_value(); }, 5s);
+    return box;
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<e2e::Program> game;
+  Rect ringAt, mboxAt;
+  std::optional<WindowId> ring, mbox, bear, disp;
+  std::vector<WindowId> stage;  // every window of the game before any menu
+};
+
+struct ExitCase {
+  const char* name;
+  Phase phase;
+  Input input;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitFromTheMenu : public WineMenu, public testing::WithParamInterface<ExitCase> {};
+
+// Each case starts the program afresh and ends it; a pick that a pump of the
+// bout took away from the menu shows as a program that goes on running.
+TEST_P(ExitFromTheMenu, EndsTheProgramEveryTime) {
+  constexpr int kRounds = 2;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) {
+      TearDown();
+      ASSERT_NO_FATAL_FAILURE(Start());
+    }
+    ASSERT_NO_FATAL_FAILURE(Reach(GetParam().phase));
+    const std::optional<WindowId> menu = OpenMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    Pick(*menu, GetParam().input, true);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithStatus0(std::string(GetParam().name) + " round " + std::to_string(round)));
+  }
+}
+
+std::string ExitName(const testing::TestParamInfo<ExitCase>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Phases, ExitFromTheMenu,
+                         testing::Values(ExitCase{"ApproachMouse", Phase::Approach, Input::Mouse},
+                                         ExitCase{"ApproachKeyboard", Phase::Approach, Input::Keyboard},
+                                         ExitCase{"GrappleMouse", Phase::Grapple, Input::Mouse},
+                                         ExitCase{"GrappleKeyboard", Phase::Grapple, Input::Keyboard},
+                                         ExitCase{"ResultMouse", Phase::Result, Input::Mouse},
+                                         ExitCase{"ResultKeyboard", Phase::Result, Input::Keyboard}),
+                         ExitName);
+
+// Many picks in one run: バージョン情報 chosen again and again while bouts
+// go on, each time answered by the version box, closed with Esc.
+TEST_F(WineMenu, EveryPickOfTheVersionBoxDuringBoutsIsAnswered) {
+  constexpr int kPicks = 10;
+  ASSERT_NO_FATAL_FAILURE(Reach(Phase::Grapple));
+  for (int i = 0; i < kPicks; ++i) {
+    const Input input = i % 2 ? Input::Keyboard : Input::Mouse;
+    const std::optional<WindowId> box = OpenVersionBox(input);
+    ASSERT_TRUE(box) << "pick " << i << " was lost";
+    desk.Key("Escape");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !VersionBox(); }, 5s)) << "Esc did not close the box";
+    // A new bout when the last one has ended: the box shows its label again.
+    if (desk.Viewable(*mbox) && !desk.Viewable(*bear)) ClickMbox();
+  }
+  const std::optional<WindowId> menu = OpenMenu();
+  ASSERT_TRUE(menu);
+  Pick(*menu, Input::Mouse, true);
+  ExpectEndsWithStatus0("after the version boxes");
+}
+
+TEST_F(WineMenu, AltF4AfterAMenuLeavesTheMenuAndItsExitWorking) {
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<WindowId> menu = OpenMenu();
+    ASSERT_TRUE(menu) << "menu " << i;
+    desk.Key("Escape");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().empty(); }, 5s)) << "Esc did not close the menu";
+    desk.Key("alt+F4");
+    desk.Sync();
+  }
+  ASSERT_TRUE(game->Running());
+  const std::optional<WindowId> menu = OpenMenu();
+  ASSERT_TRUE(menu) << "the menu did not open after Alt+F4";
+  Pick(*menu, Input::Mouse, true);
+  ExpectEndsWithStatus0("after Alt+F4");
+}
+
+TEST_F(WineMenu, EscClosesTheVersionBoxAsOkDoes) {
+  const std::optional<WindowId> box = OpenVersionBox(Input::Mouse);
+  ASSERT_TRUE(box) << "no version box";
+  desk.Key("Escape");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !VersionBox(); }, 5s)) << "Esc did not close the box";
+  // The stage answers again.
+  EXPECT_TRUE(OpenMenu()) << "the ring stayed blocked";
+  desk.Key("Escape");
+}
+
+TEST_F(WineMenu, AClickOnTheRingWhileTheVersionBoxIsOpenLeavesItOpenAndInFront) {
+  const std::optional<WindowId> box = OpenVersionBox(Input::Mouse);
+  ASSERT_TRUE(box) << "no version box";
+  const WindowId frame = desk.TopLevel(*box);
+  // In front: the box has the keyboard.
+  const auto inFront = [&] {
+    const Output focus = RunForOutput({"xdotool", "getwindowfocus"});
+    const WindowId focused = std::strtoul(focus.out.c_str(), nullptr, 10);
+    return focused != 0 && desk.TopLevel(focused) == frame;
+  };
+  ASSERT_TRUE(e2e::WaitUntil(inFront, 5s)) << "the box never had the keyboard";
+  const auto [x, y] = RingPixel();
+  desk.ClickAt(x, y, 3);
+  // The click runs nothing of the stage's (no menu); the box stays open and
+  // keeps the keyboard. (Under Wine 8 neither the raising of a box after
+  // another client took the focus nor the flash of a focused window shows
+  // on the X desktop; the platform tests check what the click asks.)
+  EXPECT_FALSE(e2e::WaitUntil([&] { return !Menus().empty(); }, 1500ms)) << "the ring opened the menu";
+  EXPECT_TRUE(inFront()) << "the box lost the keyboard";
+  EXPECT_TRUE(VersionBox()) << "the click closed the box";
+}
+
+// The command line answers without a stage (no WineMenu: nothing starts).
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* firstLine;  // what the output starts with; empty: nothing
+};
+
+class CommandLineUnderWine : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineUnderWine, AnswersAndExits) {
+  std::vector<std::string> argv{DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE};
+  argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+  const Output got = RunForOutput(argv);
+  EXPECT_EQ(got.status, GetParam().status);
+  const std::string want = GetParam().firstLine;
+  if (want.empty()) {
+    EXPECT_EQ(got.out, "");
+  } else {
+    EXPECT_EQ(got.out.substr(0, want.size()), want) << got.out;
+  }
+}
+
+std::string CommandName(const testing::TestParamInfo<CommandCase>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineUnderWine,
+                         testing::Values(CommandCase{"Version", {"--version"}, 0, "dosukoi " DOSUKOI_VERSION "\n"},
+                                         CommandCase{"Help", {"--help"}, 0, "Usage: dosukoi [options]\n"},
+                                         CommandCase{"UnknownOption", {"--frobnicate"}, 2, ""},
+                                         CommandCase{"StrayArgument", {"stray"}, 2, ""}),
+                         CommandName);
+
+}  // namespace

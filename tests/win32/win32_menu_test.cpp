@@ -1,0 +1,303 @@
+// The popup menu, the boxes and the command line of the Win32 platform: a
+// pump run inside the menu's loop leaves the menu its input, the hidden
+// owner cannot be closed, a box answers a click on the stage it blocks, and
+// the command line answers as the Linux program does.
+#include "platform/win32/win32_platform.h"
+// After the platform: windows.h's macros must not meet the game's names.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "windows/command_line.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using plat::win32::Win32Platform;
+
+::HWND W(plat::HWND h) { return reinterpret_cast<::HWND>(h); }
+
+// The popup menu's window once it is shown, or null after the timeout.
+::HWND WaitForMenuWindow(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    ::HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu != nullptr && IsWindowVisible(menu)) return menu;
+    std::this_thread::sleep_for(10ms);
+  }
+  return nullptr;
+}
+
+void SendClickAt(::POINT at) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = LONG((at.x * 65535 + w / 2) / (w - 1));
+    i.mi.dy = LONG((at.y * 65535 + h / 2) / (h - 1));
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in[0], sizeof(INPUT));
+  std::this_thread::sleep_for(100ms);  // the menu highlights the item under the pointer first
+  SendInput(2, &in[1], sizeof(INPUT));
+}
+
+class Win32Menu : public testing::Test {
+ protected:
+  std::unique_ptr<plat::Form> Stage() { return p.CreateForm({.name = "FrmBase", .caption = "Form1"}); }
+  std::unique_ptr<plat::Form> Dialog() {
+    return p.CreateForm({.name = "frm_Version",
+                         .caption = "バージョン情報",
+                         .border = plat::Border::FixedDialog,
+                         .width = 3945,
+                         .height = 1125});
+  }
+  Win32Platform p;
+};
+
+// A tick that pumps all the time it runs, as the grapple's tick does around
+// its hops: the menu open meanwhile must still get the click on its item.
+TEST_F(Win32Menu, AClickOnTheMenuIsNotTakenByAPumpRunFromATickWhileTheMenuIsOpen) {
+  auto form = Stage();
+  form->Move(3000, 3000);
+  form->Show();
+  plat::Timer* timer = form->AddTimer("Timer1", 20);
+  int ticks = 0;
+  bool inTick = false;
+  timer->Tick = [&] {
+    // A tick that falls due inside this one is dropped, as the game does.
+    if (inTick) return;
+    inTick = true;
+    ++ticks;
+    const auto end = Clock::now() + 150ms;
+    while (Clock::now() < end) {
+      p.DoEvents();
+      ::Sleep(1);
+    }
+    inTick = false;
+  };
+  int picked = 0;
+  SetCursorPos(300, 300);
+  p.DoEvents();
+  p.PopupMenu({plat::MenuItem{"mver", "バージョン情報", {}, [&] { ++picked; }},
+               plat::MenuItem{"mend", "終了", {}, [&] { picked += 100; }}});
+  std::atomic<bool> clicked{false};
+  const DWORD thread = GetCurrentThreadId();
+  std::thread user([&] {
+    ::HWND menu = WaitForMenuWindow(10s);
+    if (menu == nullptr) return;
+    HMENU hmenu = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+    ::RECT item{};
+    if (hmenu != nullptr && GetMenuItemRect(nullptr, hmenu, 0, &item)) {
+      SendClickAt({(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+      clicked = true;
+    }
+    // A lost click leaves the menu open: it is cancelled, as a click
+    // elsewhere would, so that the test ends.
+    const auto end = Clock::now() + 3s;
+    while (IsWindowVisible(menu) && Clock::now() < end) std::this_thread::sleep_for(10ms);
+    if (IsWindowVisible(menu))
+      EnumThreadWindows(
+          thread, [](::HWND w, LPARAM) -> BOOL { return PostMessageW(w, WM_CANCELMODE, 0, 0) || TRUE; }, 0);
+  });
+  timer->SetEnabled(true);
+  const auto end = Clock::now() + 10s;
+  while (picked == 0 && Clock::now() < end) p.WaitEvents(50);
+  user.join();
+  timer->SetEnabled(false);
+  ASSERT_TRUE(clicked) << "no menu to click";
+  EXPECT_GT(ticks, 0) << "the tick never ran while the menu was open";
+  EXPECT_EQ(picked, 1) << "the click on the first item was lost";
+}
+
+TEST_F(Win32Menu, TheHiddenOwnerIgnoresWmClose) {
+  ::HWND owner = FindWindowW(L"dosukoi.Owner", nullptr);
+  ASSERT_NE(owner, nullptr);
+  SendMessageW(owner, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(owner));
+  // The dialogs are still owned by it.
+  auto box = Dialog();
+  EXPECT_EQ(GetWindow(W(box->hwnd()), GW_OWNER), owner);
+}
+
+TEST_F(Win32Menu, EscClosesADialogAsItsCloseBoxDoes) {
+  auto box = Dialog();
+  int asked = 0;
+  box->QueryClose = [&] { ++asked; };
+  box->ShowModal();
+  PostMessageW(W(box->hwnd()), WM_KEYDOWN, VK_ESCAPE, 0);
+  p.DoEvents();
+  EXPECT_EQ(asked, 1);
+  // A stage window takes no Esc.
+  auto stage = Stage();
+  int stageAsked = 0;
+  stage->QueryClose = [&] { ++stageAsked; };
+  box->Unload();
+  PostMessageW(W(stage->hwnd()), WM_KEYDOWN, VK_ESCAPE, 0);
+  p.DoEvents();
+  EXPECT_EQ(stageAsked, 0);
+}
+
+// A press on a stage window that a box disables: the window system asks the
+// window for its cursor with HTERROR, and the default answer is the error
+// sound. Here the box is brought to the front instead and the press is
+// taken as answered.
+TEST_F(Win32Menu, APressOnAStageWindowBlockedByTheBoxBringsTheBoxForwardWithoutTheErrorSound) {
+  auto stage = Stage();
+  stage->Move(1500, 1500);
+  stage->Show();
+  auto box = Dialog();
+  box->ShowModal();
+  p.DoEvents();
+  ASSERT_FALSE(IsWindowEnabled(W(stage->hwnd())));
+  // The player went elsewhere.
+  ::HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  p.DoEvents();
+  ASSERT_NE(GetForegroundWindow(), W(box->hwnd()));
+  const LRESULT answered = SendMessageW(W(stage->hwnd()), WM_SETCURSOR, WPARAM(W(stage->hwnd())),
+                                        MAKELPARAM(WORD(short(HTERROR)), WM_LBUTTONDOWN));
+  EXPECT_EQ(answered, TRUE);
+  EXPECT_EQ(GetForegroundWindow(), W(box->hwnd()));
+  // A mere move over the stage changes nothing.
+  SetForegroundWindow(other);
+  p.DoEvents();
+  SendMessageW(W(stage->hwnd()), WM_SETCURSOR, WPARAM(W(stage->hwnd())),
+               MAKELPARAM(WORD(short(HTERROR)), WM_MOUSEMOVE));
+  EXPECT_NE(GetForegroundWindow(), W(box->hwnd()));
+  DestroyWindow(other);
+  box->Unload();
+}
+
+// A second start finds the running program's owner window and asks it to
+// come forward; here the asking and the answering program are one. With a
+// box up, the box comes to the front.
+TEST_F(Win32Menu, ASecondStartsRequestBringsTheBoxThatHoldsTheStageToTheFront) {
+  auto stage = Stage();
+  stage->Show();
+  auto box = Dialog();
+  box->ShowModal();
+  ::HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  p.DoEvents();
+  ASSERT_EQ(GetForegroundWindow(), other);
+  ASSERT_TRUE(plat::win32::AskRunningInstanceToComeForward());
+  p.DoEvents();
+  EXPECT_EQ(GetForegroundWindow(), W(box->hwnd()));
+  DestroyWindow(other);
+  box->Unload();
+}
+
+// The failure box is owned like the dialogs (so it has no taskbar button of
+// its own), holds the stage while it is up and comes forward on a press on it.
+TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {
+  auto stage = Stage();
+  stage->Show();
+  ::HWND owner = FindWindowW(L"dosukoi.Owner", nullptr);
+  ASSERT_NE(owner, nullptr);
+  const ::HWND stageWindow = W(stage->hwnd());
+  struct Seen {
+    ::HWND box = nullptr, boxOwner = nullptr;
+    bool stageEnabled = true;
+    LRESULT pressAnswered = 0;
+  } seen;
+  std::thread user([&] {
+    const auto end = Clock::now() + 10s;
+    while (seen.box == nullptr && Clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      ::HWND box = FindWindowW(L"#32770", L"どすこい栗之助");
+      if (box != nullptr && IsWindowVisible(box)) seen.box = box;
+    }
+    if (seen.box == nullptr) return;
+    seen.boxOwner = GetWindow(seen.box, GW_OWNER);
+    seen.stageEnabled = IsWindowEnabled(stageWindow);
+    seen.pressAnswered =
+        SendMessageW(stageWindow, WM_SETCURSOR, WPARAM(stageWindow), MAKELPARAM(WORD(short(HTERROR)), WM_LBUTTONDOWN));
+    PostMessageW(seen.box, WM_COMMAND, IDOK, 0);
+  });
+  p.MsgBox("It failed in plastic surgery of a window.", "どすこい栗之助");
+  user.join();
+  ASSERT_NE(seen.box, nullptr) << "no message box";
+  EXPECT_EQ(seen.boxOwner, owner);
+  EXPECT_FALSE(seen.stageEnabled);
+  EXPECT_EQ(seen.pressAnswered, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(stageWindow)) << "the stage stayed blocked";
+}
+
+// --- the command line ----------------------------------------------------------
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;  // -1: the game starts
+  const char* out;
+  const char* err;
+};
+
+class CommandLine : public testing::TestWithParam<CommandCase> {};
+
+constexpr char kUsage[] = " Usage: dosukoi [--help | --version]\n";
+
+TEST_P(CommandLine, AnswersAsTheLinuxProgramDoes) {
+  const CommandCase& c = GetParam();
+  const auto answer = cli::AnswerCommandLine(c.args);
+  if (c.status < 0) {
+    EXPECT_FALSE(answer.has_value());
+    return;
+  }
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->status, c.status);
+  EXPECT_EQ(answer->out.substr(0, std::string(c.out).size()), c.out);
+  EXPECT_EQ(answer->err, c.err[0] ? std::string("dosukoi: ") + c.err + kUsage : "");
+  if (c.status == 2) {
+    EXPECT_EQ(answer->out, "");
+  }
+}
+
+std::string CaseName(const testing::TestParamInfo<CommandCase>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    testing::Values(CommandCase{"Nothing", {}, -1, "", ""}, CommandCase{"OnlyTheEndOfOptions", {"--"}, -1, "", ""},
+                    CommandCase{
+                        "Help", {"--help"}, 0, "Usage: dosukoi [options]\nどすこい栗之助\nSumo with the bear", ""},
+                    CommandCase{"ShortHelp", {"-h"}, 0, "Usage: dosukoi [options]\n", ""},
+                    CommandCase{"HelpBeatsVersion", {"--version", "--help"}, 0, "Usage: dosukoi [options]\n", ""},
+                    CommandCase{"Version", {"--version"}, 0, "dosukoi " DOSUKOI_VERSION "\n", ""},
+                    CommandCase{"ShortVersion", {"-v"}, 0, "dosukoi " DOSUKOI_VERSION "\n", ""},
+                    CommandCase{"UnknownOption", {"--frobnicate"}, 2, "", "Unknown option 'frobnicate'."},
+                    CommandCase{"SingleDashWord", {"-hv"}, 2, "", "Unknown option 'hv'."},
+                    CommandCase{"QtsHelpAll", {"--help-all"}, 2, "", "Unknown option 'help-all'."},
+                    CommandCase{"TwoUnknown", {"-x", "-y"}, 2, "", "Unknown options: x, y."},
+                    CommandCase{"Stray", {"stray"}, 2, "", "Unexpected argument 'stray'."},
+                    CommandCase{"StrayAfterHelp", {"--help", "stray"}, 2, "", "Unexpected argument 'stray'."},
+                    CommandCase{"UnknownBeforeStray", {"stray", "-x"}, 2, "", "Unknown option 'x'."},
+                    CommandCase{"ADash", {"-"}, 2, "", "Unexpected argument '-'."},
+                    CommandCase{"AfterTheEndOfOptions", {"--", "--help"}, 2, "", "Unexpected argument '--help'."},
+                    CommandCase{"AValue", {"--help=3"}, 2, "", "Unexpected value after '--help'."}),
+    CaseName);
+
+TEST(CommandLineHelp, IsTheLinuxProgramsHelpLineForLine) {
+  const auto answer = cli::AnswerCommandLine({"--help"});
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->out,
+            "Usage: dosukoi [options]\n"
+            "どすこい栗之助\n"
+            "Sumo with the bear on the strip of desktop above the taskbar, played with the mouse.\n"
+            "Right-click the ring for the menu; its last item exits.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help     Displays help on commandline options.\n"
+            "  -v, --version  Displays version information.\n");
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The Win32 platform's clock: pauses and form timers on waitable timers, at
+// most one tick of a timer waiting, nothing left running at rest.
+#include "platform/win32/win32_platform.h"
+// After the platform: windows.h's macros must not meet the game's names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using plat::win32::Win32Platform;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class Win32Timing : public testing::Test {
+ protected:
+  std::unique_ptr<plat::Form> Stage() { return p.CreateForm({.name = "FrmBase", .caption = "Form1"}); }
+  Win32Platform p;
+};
+
+struct PauseCase {
+  const char* name;
+  int ms;
+  int times;
+};
+
+class Pauses : public Win32Timing, public testing::WithParamInterface<PauseCase> {};
+
+// The game's pauses: the confetti's 40 ms, the hop's and the flight's 100 ms.
+// How close they keep to their time is the benchmark's business
+// (docs/benchmarks.md); here, that none ends early.
+TEST_P(Pauses, NeverEndEarly) {
+  std::vector<double> took;
+  for (int i = 0; i < GetParam().times; ++i) {
+    const auto start = Clock::now();
+    p.Sleep(GetParam().ms);
+    took.push_back(Ms(Clock::now() - start));
+  }
+  std::sort(took.begin(), took.end());
+  const double median = took[took.size() / 2];
+  RecordProperty("median_ms", std::to_string(median));
+  RecordProperty("waitable_timers", p.Timers().HighResolution() ? "high-resolution" : "ordinary, resolution raised");
+  EXPECT_GE(took.front(), GetParam().ms - 0.5) << "a pause ended early";
+}
+
+std::string PauseName(const testing::TestParamInfo<PauseCase>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Game, Pauses, testing::Values(PauseCase{"Confetti40", 40, 15}, PauseCase{"Hop100", 100, 7}),
+                         PauseName);
+
+// WM_TIMER is never queued twice for one timer; nor is a tick here, however
+// long the thread is busy.
+TEST_F(Win32Timing, ATimerBlockedForSeveralPeriodsTicksOnceWhenMessagesRunAgain) {
+  auto form = Stage();
+  plat::Timer* timer = form->AddTimer("Timer1", 200);
+  int ticks = 0;
+  timer->Tick = [&] { ++ticks; };
+  timer->SetEnabled(true);
+  ::Sleep(750);  // three periods and more without a pump
+  p.DoEvents();
+  EXPECT_EQ(ticks, 1);
+  timer->SetEnabled(false);
+}
+
+// A tick that fell due before the timer was stopped does not run after it
+// is started again: the restart's first tick comes a whole period later.
+TEST_F(Win32Timing, ATickOfAStoppedTimerDoesNotRunAfterARestart) {
+  auto form = Stage();
+  plat::Timer* timer = form->AddTimer("Timer2", 200);
+  int ticks = 0;
+  timer->Tick = [&] { ++ticks; };
+  timer->SetEnabled(true);
+  ::Sleep(300);  // one tick waiting in the queue
+  timer->SetEnabled(false);
+  timer->SetEnabled(true);
+  p.DoEvents();
+  EXPECT_EQ(ticks, 0);
+  const auto end = Clock::now() + 150ms;
+  while (Clock::now() < end) p.WaitEvents(10);
+  EXPECT_EQ(ticks, 0) << "ticked before a period had passed";
+  timer->SetEnabled(false);
+}
+
+TEST_F(Win32Timing, NothingRunsAtRestAndAnUnloadedFormsTimerStops) {
+  auto form = Stage();
+  plat::Timer* a = form->AddTimer("Timer2", 200);
+  plat::Timer* b = form->AddTimer("Timer1", 200);
+  EXPECT_EQ(p.Timers().Running(), 0);
+  a->SetEnabled(true);
+  b->SetEnabled(true);
+  EXPECT_EQ(p.Timers().Running(), 2);
+  a->SetEnabled(false);
+  EXPECT_EQ(p.Timers().Running(), 1);
+  form->Unload();
+  EXPECT_EQ(p.Timers().Running(), 0);
+}
+
+// The version box and the confetti windows come and go; a timer of a form
+// that went leaves its waitable timer to the next one.
+TEST_F(Win32Timing, TimersOfFormsThatWentAreReused) {
+  for (int i = 0; i < 100; ++i) {
+    auto form = Stage();
+    form->AddTimer("Timer1", 200)->SetEnabled(true);
+  }
+  EXPECT_EQ(p.Timers().Running(), 0);
+  EXPECT_EQ(p.Timers().Count(), 1);
+  // And the one left works.
+  auto form = Stage();
+  plat::Timer* timer = form->AddTimer("Timer1", 20);
+  int ticks = 0;
+  timer->Tick = [&] { ++ticks; };
+  timer->SetEnabled(true);
+  const auto end = Clock::now() + 2s;
+  while (ticks == 0 && Clock::now() < end) p.WaitEvents(10);
+  EXPECT_GT(ticks, 0);
+}
+
+}  // namespace
