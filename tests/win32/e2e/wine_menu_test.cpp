@@ -21,6 +21,7 @@
 #include "outline_rects.h"
 #include "platform/region.h"
 #include "sprites/outlines.h"
+#include "wine_windows.h"
 
 namespace {
 
@@ -103,17 +104,8 @@ class WineMenu : public testing::Test {
       if (IsGames(w)) stage.push_back(w);
   }
 
-  bool IsGames(WindowId w) const { return desk.StringProperty(w, "WM_CLASS").rfind("dosukoi.exe", 0) == 0; }
-
-  std::optional<WindowId> FindAt(const Rect& r) const {
-    std::optional<WindowId> found;
-    for (WindowId w : desk.AllWindows()) {
-      if (!IsGames(w) || desk.Geometry(w) != r) continue;
-      if (found) return std::nullopt;
-      found = w;
-    }
-    return found;
-  }
+  bool IsGames(WindowId w) const { return wine_e2e::IsGames(desk, w); }
+  std::optional<WindowId> FindAt(const Rect& r) const { return wine_e2e::FindAt(desk, r); }
 
   // The game's viewable menus: popups that are not the stage's windows, nor
   // the one-pixel window that holds the keyboard while a menu is open.

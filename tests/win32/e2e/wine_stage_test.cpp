@@ -22,6 +22,7 @@
 #include "platform/bmp.h"
 #include "platform/region.h"
 #include "sprites/outlines.h"
+#include "wine_windows.h"
 
 namespace {
 
@@ -138,18 +139,8 @@ class WineStage : public testing::Test {
     e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
   }
 
-  bool IsGames(WindowId w) const { return desk.StringProperty(w, "WM_CLASS").rfind("dosukoi.exe", 0) == 0; }
-
-  // The one window of the game with exactly this geometry.
-  std::optional<WindowId> FindAt(const Rect& r) const {
-    std::optional<WindowId> found;
-    for (WindowId w : desk.AllWindows()) {
-      if (!IsGames(w) || desk.Geometry(w) != r) continue;
-      if (found) return std::nullopt;
-      found = w;
-    }
-    return found;
-  }
+  bool IsGames(WindowId w) const { return wine_e2e::IsGames(desk, w); }
+  std::optional<WindowId> FindAt(const Rect& r) const { return wine_e2e::FindAt(desk, r); }
 
   WindowId Of(const char* name) const {
     for (std::size_t i = 0; i < expected.size(); ++i)
