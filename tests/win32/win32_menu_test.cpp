@@ -57,6 +57,15 @@ class Win32Menu : public testing::Test {
                          .width = 3945,
                          .height = 1125});
   }
+  // Under Wine the foreground follows the X focus, which changes a moment
+  // after it is asked for: waits for it, up to two seconds.
+  bool ForegroundBecomes(::HWND want) {
+    for (int i = 0; i < 200 && GetForegroundWindow() != want; ++i) {
+      p.DoEvents();
+      ::Sleep(10);
+    }
+    return GetForegroundWindow() == want;
+  }
   Win32Platform p;
 };
 
@@ -161,17 +170,18 @@ TEST_F(Win32Menu, APressOnAStageWindowBlockedByTheBoxBringsTheBoxForwardWithoutT
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
   p.DoEvents();
-  ASSERT_NE(GetForegroundWindow(), W(box->hwnd()));
+  ASSERT_TRUE(ForegroundBecomes(other));
   const LRESULT answered = SendMessageW(W(stage->hwnd()), WM_SETCURSOR, WPARAM(W(stage->hwnd())),
                                         MAKELPARAM(WORD(short(HTERROR)), WM_LBUTTONDOWN));
   EXPECT_EQ(answered, TRUE);
-  EXPECT_EQ(GetForegroundWindow(), W(box->hwnd()));
+  EXPECT_TRUE(ForegroundBecomes(W(box->hwnd())));
   // A mere move over the stage changes nothing.
   SetForegroundWindow(other);
   p.DoEvents();
+  ASSERT_TRUE(ForegroundBecomes(other));
   SendMessageW(W(stage->hwnd()), WM_SETCURSOR, WPARAM(W(stage->hwnd())),
                MAKELPARAM(WORD(short(HTERROR)), WM_MOUSEMOVE));
-  EXPECT_NE(GetForegroundWindow(), W(box->hwnd()));
+  EXPECT_FALSE(ForegroundBecomes(W(box->hwnd())));
   DestroyWindow(other);
   box->Unload();
 }
