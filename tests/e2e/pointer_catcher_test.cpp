@@ -92,7 +92,6 @@ class CompositorPointer {
     return Send("to " + std::to_string(x) + " " + std::to_string(y)) == "ok";
   }
   bool By(int dx, int dy) { return To(x_ + dx, y_ + dy); }
-  bool Click(int x, int y, int button) { return To(x, y) && Send("click " + std::to_string(button)) == "ok"; }
   int x() const { return x_; }
   int y() const { return y_; }
 
@@ -172,14 +171,33 @@ class PointerCatcherOnWayland : public ::testing::Test {
     return -1;
   }
 
-  // The click goes once the X server has followed the pointer to two points
-  // of the box: the first may be where it last saw the pointer, so only the
-  // second proves that the box has it.
+  // A click at (x, y) once the X server has followed the pointer to two
+  // points there: mutter may hand a button to the window it picked before the
+  // last motion, and the X server may answer where it last saw the pointer,
+  // so only the second point proves that the window under (x, y) has it.
+  // A menu highlights the entry under the pointer a moment after it has it:
+  // `settle` waits for that.
+  bool ClickAt(int x, int y, int button, std::chrono::milliseconds settle = 0ms) {
+    if (!(pointer->To(x - 4, y) && XSeesPointerAt(x - 4, y, 2s) && pointer->To(x, y) && XSeesPointerAt(x, y, 2s)))
+      return false;
+    std::this_thread::sleep_for(settle);
+    return pointer->Send("click " + std::to_string(button)) == "ok";
+  }
+
   bool ClickMessageBox() {
     const Rect m = desk.Geometry(mbox);
-    const int x = m.x + m.width / 2, y = m.y + m.height / 2;
-    return pointer->To(x - 4, y) && XSeesPointerAt(x - 4, y, 2s) && pointer->To(x, y) && XSeesPointerAt(x, y, 2s) &&
-           pointer->Send("click 1") == "ok";
+    return ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
+  }
+
+  // A right-click inside the ring's outline (pose 0), below the wrestlers.
+  bool RightClickRing() {
+    const auto outline = e2e::OutlineRects(0);
+    const auto inside = [&](int x, int y) {
+      return std::any_of(outline.begin(), outline.end(), [&](const Rect& o) { return o.Contains(x, y); });
+    };
+    if (!inside(10, 7) || !inside(14, 7)) return false;
+    const Rect r = desk.Geometry(ring);
+    return ClickAt(r.x + 14, r.y + 7, 3);
   }
 
   // State "waits": a click sets the bout up.
@@ -312,15 +330,12 @@ TEST_F(PointerCatcherOnWayland, RingKeepsItsRightClickAndExitEndsTheProgramDurin
   ASSERT_NO_FATAL_FAILURE(SetUpBout());
   ASSERT_NO_FATAL_FAILURE(StartBout());
   ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
-  // A pixel inside the ring's outline, below the wrestlers.
-  const Rect r = desk.Geometry(ring);
-  ASSERT_TRUE(pointer->Click(r.x + 10, r.y + 7, 3));
+  ASSERT_TRUE(RightClickRing());
   ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
   // 終了 is the menu's last item.
   const Rect m = desk.Geometry(Menus().front());
-  ASSERT_TRUE(pointer->To(m.x + m.width / 2, m.bottom() - 10));
-  std::this_thread::sleep_for(200ms);  // the menu highlights the item under the pointer first
-  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  // The menu highlights the item under the pointer once it has seen it there.
+  ASSERT_TRUE(ClickAt(m.x + m.width / 2, m.bottom() - 10, 1, 200ms));
   EXPECT_TRUE(e2e::WaitUntil([&] { return !game->Running(); }, 5s)) << "終了 did not end the program";
   EXPECT_EQ(game->ExitStatus(), 0);
 }
@@ -331,13 +346,10 @@ TEST_F(PointerCatcherOnWayland, VersionBoxOpenedDuringABoutIsUncoveredUntilItClo
   ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
   // バージョン情報 stands in the middle of the menu, between the tally and
   // 終了, each behind a separator.
-  const Rect r = desk.Geometry(ring);
-  ASSERT_TRUE(pointer->Click(r.x + 10, r.y + 7, 3));
+  ASSERT_TRUE(RightClickRing());
   ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
   const Rect m = desk.Geometry(Menus().front());
-  ASSERT_TRUE(pointer->To(m.x + m.width / 2, m.y + m.height / 2));
-  std::this_thread::sleep_for(200ms);  // the menu highlights the entry under the pointer first
-  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  ASSERT_TRUE(ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1, 200ms));
   const auto box = desk.WaitForViewable("frm_Version", 5s);
   ASSERT_TRUE(box) << "no version box";
   // The box is a managed window: a catcher would stand above it.
@@ -345,9 +357,7 @@ TEST_F(PointerCatcherOnWayland, VersionBoxOpenedDuringABoutIsUncoveredUntilItClo
       << "the catcher covers the version box";
   // Its OK button (205, 32, 53 x 23 in the client area) closes it.
   const Rect b = desk.Geometry(*box);
-  ASSERT_TRUE(pointer->To(b.x + 231, b.y + 40) && XSeesPointerAt(b.x + 231, b.y + 40, 2s) &&
-              pointer->To(b.x + 232, b.y + 43) && XSeesPointerAt(b.x + 232, b.y + 43, 2s));
-  ASSERT_EQ(pointer->Send("click 1"), "ok");
+  ASSERT_TRUE(ClickAt(b.x + 232, b.y + 43, 1));
   ASSERT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(*box) || desk.FindByRole("frm_Version").empty(); }, 3s))
       << "the OK button did not close the box";
   // Back for the rest of the bout, unless the bear has won it meanwhile.
