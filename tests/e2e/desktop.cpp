@@ -295,6 +295,21 @@ std::optional<Window> Desktop::WaitForViewable(const std::string& role, std::chr
   return window;
 }
 
+bool Desktop::WaitForStage(StageWindows& stage, std::chrono::milliseconds timeout) const {
+  if (!WaitForViewable("FrmMbox", timeout)) return false;
+  for (auto [role, window] : {std::pair{"FrmBase", &stage.ring},
+                              {"frmPow", &stage.pow},
+                              {"FrmMbox", &stage.mbox},
+                              {"frmPlayer", &stage.boy},
+                              {"frmCom", &stage.bear},
+                              {"FrmDisp", &stage.disp}}) {
+    const auto w = WaitForRole(role, 5s);
+    if (!w) return false;
+    *window = *w;
+  }
+  return true;
+}
+
 Rect Desktop::Geometry(Window w) const {
   Window root = 0, child = 0;
   int x = 0, y = 0, ax = 0, ay = 0;

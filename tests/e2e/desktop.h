@@ -110,6 +110,16 @@ class Capture {
   std::vector<std::uint32_t> pixels_;
 };
 
+// The six windows of a started program's stage, by their roles.
+struct StageWindows {
+  WindowId ring = 0;  // FrmBase
+  WindowId pow = 0;   // frmPow
+  WindowId mbox = 0;  // FrmMbox
+  WindowId boy = 0;   // frmPlayer
+  WindowId bear = 0;  // frmCom
+  WindowId disp = 0;  // FrmDisp
+};
+
 class Desktop {
  public:
   // Opens $DISPLAY; throws when it cannot.
@@ -133,6 +143,9 @@ class Desktop {
   std::optional<WindowId> WaitForRole(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
   // Waits until a window with the role is viewable and returns it.
   std::optional<WindowId> WaitForViewable(const std::string& role, std::chrono::milliseconds timeout = 10s) const;
+  // Waits until the message box shows (up to `timeout`), then up to 5 s for
+  // exactly one window of each stage role, and fills `stage` in.
+  bool WaitForStage(StageWindows& stage, std::chrono::milliseconds timeout = 20s) const;
 
   // Position on the root (XTranslateCoordinates) and size.
   Rect Geometry(WindowId w) const;

@@ -151,7 +151,7 @@ class DesktopChanges : public ::testing::Test {
 };
 
 // The program on a changing desktop.
-class StageFollowsTheDesktop : public DesktopChanges {
+class StageFollowsTheDesktop : public DesktopChanges, protected e2e::StageWindows {
  protected:
   void SetUp() override {
     DesktopChanges::SetUp();
@@ -159,17 +159,7 @@ class StageFollowsTheDesktop : public DesktopChanges {
     sprites::RGN_LoadData();
     desk.MouseMove(5, 5);
     game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
-    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
-    for (auto [role, window] : {std::pair{"FrmBase", &ring},
-                                {"frmPow", &pow},
-                                {"FrmMbox", &mbox},
-                                {"frmPlayer", &boy},
-                                {"frmCom", &bear},
-                                {"FrmDisp", &disp}}) {
-      auto w = desk.WaitForRole(role, 5s);
-      ASSERT_TRUE(w) << role;
-      *window = *w;
-    }
+    ASSERT_TRUE(desk.WaitForStage(*this)) << "the stage never appeared";
     ASSERT_TRUE(WaitForStage(Now(), 5s)) << "the stage did not stand where start-up puts it";
   }
 
@@ -243,7 +233,6 @@ class StageFollowsTheDesktop : public DesktopChanges {
   }
 
   std::unique_ptr<e2e::Program> game;
-  WindowId ring = 0, pow = 0, mbox = 0, boy = 0, bear = 0, disp = 0;
 };
 
 TEST_F(StageFollowsTheDesktop, PanelGoneAndBackWhileWaitingMovesTheStageWithinASecond) {

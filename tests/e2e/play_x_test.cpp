@@ -61,21 +61,12 @@ struct BoutOutcome {
 // A scripted player: clicks the message box, waggles the pointer so that
 // consecutive samples often reverse, watches the gauge and flicks as soon as
 // the boy's finish is armed.
-class Player {
+class Player : public e2e::StageWindows {
  public:
   Player(const e2e::Desktop& desk, pid_t pid) : desk_(desk), pid_(pid) {}
 
   // Finds the stage windows once the message box shows.
-  bool FindStage() {
-    if (!desk_.WaitForViewable("FrmMbox", 20s)) return false;
-    for (auto [role, window] : {std::pair{"FrmBase", &ring}, {"frmPow", &pow}, {"FrmMbox", &mbox},
-                                {"frmPlayer", &boy}, {"frmCom", &bear}, {"FrmDisp", &disp}}) {
-      auto w = desk_.WaitForRole(role, 5s);
-      if (!w) return false;
-      *window = *w;
-    }
-    return true;
-  }
+  bool FindStage() { return desk_.WaitForStage(*this); }
 
   bool Shows(WindowId w) const { return desk_.Viewable(w); }
 
@@ -220,8 +211,8 @@ class Player {
     };
     if (!WaggleUntil(ended, timeout)) return std::nullopt;
     // The loser falls for half a second, then takes the fallen pose.
-    const std::vector<int> fallen = out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack}
-                                                            : std::vector{kBoyFaceDown, kBoyOnBack};
+    const std::vector<int> fallen =
+        out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack} : std::vector{kBoyFaceDown, kBoyOnBack};
     const WindowId loser = out.winner == Side::Boy ? bear : boy;
     e2e::WaitUntil([&] { return PoseOf(loser, fallen) >= 0; }, 2s);
     out.fallen = Clock::now();
@@ -274,8 +265,6 @@ class Player {
     }
     return shown;
   }
-
-  WindowId ring = 0, pow = 0, mbox = 0, boy = 0, bear = 0, disp = 0;
 
  private:
   const e2e::Desktop& desk_;
@@ -494,9 +483,9 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
     EXPECT_GE(result, 0.8);
     EXPECT_LE(result, 1.6);
     EXPECT_FALSE(p.Shows(p.disp));
-    EXPECT_GE(p.PoseOf(outcome->winner == Side::Boy ? p.bear : p.boy,
-                       {kBoyFaceDown, kBoyOnBack, kBearFaceDown, kBearOnBack}),
-              0)
+    EXPECT_GE(
+        p.PoseOf(outcome->winner == Side::Boy ? p.bear : p.boy, {kBoyFaceDown, kBoyOnBack, kBearFaceDown, kBearOnBack}),
+        0)
         << "the loser got up before the next set-up";
     auto next = p.WaitForNextBoutOrMatchEnd(8s);
     ASSERT_TRUE(next.has_value()) << "neither a next bout nor the match end came";
@@ -678,8 +667,7 @@ class ExitOnDesktop : public PlayFixture, public ::testing::WithParamInterface<E
     while (Clock::now() < deadline) {
       const auto bouts = p.PlayMatch();
       if (bouts.size() != 3) return false;
-      const bool sweep =
-          std::all_of(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; });
+      const bool sweep = std::all_of(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; });
       if (sweep) return e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s);
       if (!e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 3s)) return false;
     }
@@ -690,8 +678,7 @@ class ExitOnDesktop : public PlayFixture, public ::testing::WithParamInterface<E
 TEST_P(ExitOnDesktop, ExitEndsTheProgramAtOnceAndLeavesNoWindow) {
   Player& p = *player;
   switch (GetParam().phase) {
-    case Phase::Waiting:
-      break;
+    case Phase::Waiting: break;
     case Phase::Approach:
       ASSERT_TRUE(p.SetUpBout());
       ASSERT_TRUE(p.StartBout());

@@ -122,7 +122,7 @@ std::vector<WindowId> CatcherWindows(const e2e::Desktop& desk, pid_t pid) {
   return out;
 }
 
-class PointerCatcherOnWayland : public ::testing::Test {
+class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWindows {
  protected:
   void SetUp() override {
     if (e2e::WindowManager() != "mutter") GTEST_SKIP() << "needs mutter's Wayland session (with_mutter.sh)";
@@ -133,17 +133,7 @@ class PointerCatcherOnWayland : public ::testing::Test {
     // The windows of a program killed by the test before go a moment later.
     ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("FrmMbox").empty(); }, 10s));
     game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
-    ASSERT_TRUE(desk.WaitForViewable("FrmMbox", 20s)) << "the stage never appeared";
-    for (auto [role, window] : {std::pair{"FrmBase", &ring},
-                                {"frmPow", &pow},
-                                {"FrmMbox", &mbox},
-                                {"frmPlayer", &boy},
-                                {"frmCom", &bear},
-                                {"FrmDisp", &disp}}) {
-      auto w = desk.WaitForRole(role, 5s);
-      ASSERT_TRUE(w) << role;
-      *window = *w;
-    }
+    ASSERT_TRUE(desk.WaitForStage(*this)) << "the stage never appeared";
   }
 
   void TearDown() override {
@@ -232,7 +222,6 @@ class PointerCatcherOnWayland : public ::testing::Test {
   e2e::Desktop desk;
   std::unique_ptr<CompositorPointer> pointer;
   std::unique_ptr<e2e::Program> game;
-  WindowId ring = 0, pow = 0, mbox = 0, boy = 0, bear = 0, disp = 0;
   unsigned next_ = 20261220u;
 };
 

@@ -191,6 +191,14 @@ class WineMenu : public testing::Test {
     return std::nullopt;
   }
 
+  // Esc once the box has the keyboard (Wine hands it over a moment after the
+  // box maps); true when the box has gone within 5 s.
+  bool CloseWithEsc(WindowId box) {
+    if (!e2e::WaitUntil([&] { return wine_e2e::HasKeyboard(desk, box); }, 5s)) return false;
+    desk.Key("Escape");
+    return e2e::WaitUntil([&] { return !VersionBox(); }, 5s);
+  }
+
   std::optional<WindowId> OpenVersionBox(Input input) {
     const std::optional<WindowId> menu = OpenMenu();
     if (!menu) return std::nullopt;
@@ -254,8 +262,7 @@ TEST_F(WineMenu, EveryPickOfTheVersionBoxDuringBoutsIsAnswered) {
     const Input input = i % 2 ? Input::Keyboard : Input::Mouse;
     const std::optional<WindowId> box = OpenVersionBox(input);
     ASSERT_TRUE(box) << "pick " << i << " was lost";
-    desk.Key("Escape");
-    ASSERT_TRUE(e2e::WaitUntil([&] { return !VersionBox(); }, 5s)) << "Esc did not close the box";
+    ASSERT_TRUE(CloseWithEsc(*box)) << "Esc did not close the box, pick " << i;
     // A new bout when the last one has ended: the box shows its label again.
     if (desk.Viewable(*mbox) && !desk.Viewable(*bear)) ClickMbox();
   }
@@ -284,8 +291,7 @@ TEST_F(WineMenu, AltF4AfterAMenuLeavesTheMenuAndItsExitWorking) {
 TEST_F(WineMenu, EscClosesTheVersionBoxAsOkDoes) {
   const std::optional<WindowId> box = OpenVersionBox(Input::Mouse);
   ASSERT_TRUE(box) << "no version box";
-  desk.Key("Escape");
-  EXPECT_TRUE(e2e::WaitUntil([&] { return !VersionBox(); }, 5s)) << "Esc did not close the box";
+  EXPECT_TRUE(CloseWithEsc(*box)) << "Esc did not close the box";
   // The stage answers again.
   EXPECT_TRUE(OpenMenu()) << "the ring stayed blocked";
   desk.Key("Escape");
@@ -294,13 +300,7 @@ TEST_F(WineMenu, EscClosesTheVersionBoxAsOkDoes) {
 TEST_F(WineMenu, AClickOnTheRingWhileTheVersionBoxIsOpenLeavesItOpenAndInFront) {
   const std::optional<WindowId> box = OpenVersionBox(Input::Mouse);
   ASSERT_TRUE(box) << "no version box";
-  const WindowId frame = desk.TopLevel(*box);
-  // In front: the box has the keyboard.
-  const auto inFront = [&] {
-    const Output focus = RunForOutput({"xdotool", "getwindowfocus"});
-    const WindowId focused = std::strtoul(focus.out.c_str(), nullptr, 10);
-    return focused != 0 && desk.TopLevel(focused) == frame;
-  };
+  const auto inFront = [&] { return wine_e2e::HasKeyboard(desk, *box); };
   ASSERT_TRUE(e2e::WaitUntil(inFront, 5s)) << "the box never had the keyboard";
   const auto [x, y] = RingPixel();
   desk.ClickAt(x, y, 3);

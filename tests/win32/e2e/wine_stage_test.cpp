@@ -408,12 +408,16 @@ TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
   ExpectProgramIcon(desk, *box, "frm_Version");
   SaveScreenshot("version-box");
 
-  // Modal: the ring takes no right-click while the box is up.
+  // Modal: the ring takes no right-click while the box is up. (Esc would
+  // close the box too: it goes only to a menu that opened all the same.)
   desk.ClickAt(pixel->first, pixel->second, 3);
   EXPECT_FALSE(e2e::WaitUntil([&] { return !Menus().empty(); }, 1500ms)) << "the ring opened the menu";
-  desk.Key("Escape");
+  if (!Menus().empty()) desk.Key("Escape");
 
   // Enter presses OK, which unloads the box; then the ring answers again.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return wine_e2e::HasKeyboard(desk, *box); }, 5s))
+      << "the box never had the keyboard";
+  ASSERT_TRUE(desk.Viewable(*box)) << "the box closed before Enter";
   desk.Key("Return");
   EXPECT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(*box); }, 5s)) << "Enter did not close the box";
   desk.ClickAt(pixel->first, pixel->second, 3);

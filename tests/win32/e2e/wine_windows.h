@@ -25,4 +25,12 @@ inline std::optional<e2e::WindowId> FindAt(const e2e::Desktop& desk, const e2e::
   return found;
 }
 
+// The window is in front: its frame holds the keyboard focus (neither None
+// nor PointerRoot). Wine hands the focus to a new window a moment after it
+// maps.
+inline bool HasKeyboard(const e2e::Desktop& desk, e2e::WindowId w) {
+  const e2e::WindowId focus = desk.KeyboardFocus();
+  return focus > 1 && desk.TopLevel(focus) == desk.TopLevel(w);
+}
+
 }  // namespace wine_e2e
