@@ -81,15 +81,10 @@ case $wm in
   sway) tools+=(sway Xwayland grim xhost) ;;
   mutter | marco) tools+=(Xvfb "$wm" hsetroot dbus-daemon gsettings) ;;
 esac
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "with_desktop: $tool is missing; run scripts/setup.sh tests" >&2
-    exit 1
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
+require_tools with_desktop "${tools[@]}"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dosukoi-desktop.XXXXXX")
-source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -137,25 +132,11 @@ if [[ $wm == weston ]]; then
 elif [[ $wm == sway ]]; then
   start_sway
 else
-  # Xvfb picks a free display number itself and writes it to the pipe.
-  mkfifo "$tmp/displayfd"
   framebuffer=${WIDTH}x${HEIGHT}
   if ((resizable)); then
     framebuffer=1920x1080
   fi
-  # -noreset also keeps the modes added below: the server would drop them
-  # when their last client goes.
-  Xvfb -displayfd 3 -screen 0 "${framebuffer}x24" -dpi 96 -nolisten tcp \
-    -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
-  pids+=($!)
-  if ! read -r -t 20 display <"$tmp/displayfd"; then
-    echo "with_desktop: Xvfb did not start:" >&2
-    cat "$tmp/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$display"
-  unset WAYLAND_DISPLAY
-  export QT_QPA_PLATFORM=xcb
+  start_xvfb with_desktop "$framebuffer"
 
   if ((resizable)); then
     # Xvfb knows only its framebuffer's own mode; the others are CVT timings.

@@ -43,12 +43,8 @@ case $wm in
   herbstluftwm) tools+=(herbstluftwm herbstclient tint2) ;;
   xfce) tools+=(xfwm4 xfce4-panel xfconf-query dbus-run-session dbus-update-activation-environment) ;;
 esac
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "with_workarea_desktop: $tool is missing; run scripts/setup.sh" >&2
-    exit 1
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
+require_tools with_workarea_desktop "${tools[@]}"
 
 # The XFCE desktop lives on a D-Bus session of its own (xfconfd, the panel's
 # plugins): the script runs itself again inside one, which ends with it.
@@ -57,7 +53,6 @@ if [[ $wm == xfce && -z ${DOSUKOI_IN_DBUS_SESSION:-} ]]; then
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dosukoi-workarea.XXXXXX")
-source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -70,14 +65,7 @@ fail() {
 
 framebuffer=1280x800
 [[ $wm == monitors ]] && framebuffer=3200x1080
-mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 "${framebuffer}x24" -dpi 96 -nolisten tcp -noreset 3>"$tmp/displayfd" \
-  >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 display <"$tmp/displayfd" || fail "Xvfb did not start:" "$tmp/xvfb.log"
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+start_xvfb with_workarea_desktop "$framebuffer"
 if [[ $wm == monitors ]]; then
   # Two 1280x800 monitors side by side, or a 1920x1080 beside a 1280x800.
   xrandr --newmode 2560x800 100 2560 2600 2640 2700 800 803 809 831 -hsync +vsync

@@ -127,13 +127,17 @@ void QtPlatform::TakeDesktopEvents() {
 
 bool QtPlatform::ReadScreen() {
   ScreenInfo info{};
+  RECT monitorDevicePx{};
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     info.screenPx = ToRect(screen->geometry());
     info.workAreaPx = ToRect(screen->availableGeometry());
     info.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
     info.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    monitorDevicePx = ToRect(QRect(screen->geometry().topLeft() * screen->devicePixelRatio(),
+                                   screen->geometry().size() * screen->devicePixelRatio()));
     if (desktop_) {
       const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), kStageColumnPx);
+      monitorDevicePx = area.monitor;
       info.screenPx = Logical(area.monitor, screen->devicePixelRatio());
       info.workAreaPx = Logical(area.area, screen->devicePixelRatio());
       // The reads may have queued events, which wake no socket notifier.
@@ -142,6 +146,8 @@ bool QtPlatform::ReadScreen() {
   }
   const bool changed = !screenRead_ || !Same(info, screen_);
   screen_ = info;
+  catcherArea_ = {monitorDevicePx.left, monitorDevicePx.top, monitorDevicePx.right - monitorDevicePx.left,
+                  monitorDevicePx.bottom - monitorDevicePx.top};
   screenRead_ = true;
   return changed;
 }
@@ -154,9 +160,9 @@ bool QtPlatform::ApplyWindowShape(HWND hwnd, const Region* region, bool) {
 
 void QtPlatform::TimersChanged() { UpdatePointerCatcher(); }
 
-x11::PixelRect QtPlatform::CatcherArea() const {
-  const RECT r = x11::PrimaryMonitorRect();  // device pixels, as X places windows
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+x11::PixelRect QtPlatform::CatcherArea() {
+  if (!screenRead_) ReadScreen();
+  return catcherArea_;
 }
 
 void QtPlatform::ModalOpened() {

@@ -94,7 +94,7 @@ class QtPlatform : public PlatformBase {
   void UpdatePointerCatcher();
   bool PointerCatcherWanted() const;
   // The primary monitor as last read, where the pointer catcher stands.
-  x11::PixelRect CatcherArea() const;
+  x11::PixelRect CatcherArea();
 
   std::map<HWND, QtForm*> forms_;
   // Declared before context_, so that its socket notifier goes first.
@@ -104,6 +104,7 @@ class QtPlatform : public PlatformBase {
   QMetaObject::Connection geometryChanged_, availableChanged_;
   bool screenChangePending_ = false;
   ScreenInfo screen_{};
+  x11::PixelRect catcherArea_;  // the primary monitor in device pixels, as X places windows
   bool screenRead_ = false;
   bool hasShape_ = false;
   bool refuseShapes_ = false;

@@ -290,17 +290,4 @@ DesktopState DesktopWatch::Read() {
   return s;
 }
 
-RECT PrimaryMonitorRect() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  Display* d = x11 ? x11->display() : nullptr;
-  if (d == nullptr) return {0, 0, 0, 0};
-  DesktopState s;
-  const RECT root = RootRect(d);
-  s.rootWidth = root.right;
-  s.rootHeight = root.bottom;
-  int eventBase = 0;
-  if (HasRandrMonitors(d, &eventBase)) s.monitors = Monitors(d);
-  return PrimaryMonitor(s);
-}
-
 }  // namespace plat::x11

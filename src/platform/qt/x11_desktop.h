@@ -51,8 +51,4 @@ class DesktopWatch {
   std::set<unsigned long> watched_;
 };
 
-// The primary monitor on the root, in device pixels, read now through
-// Qt's connection: the rectangle the stage is centred on.
-RECT PrimaryMonitorRect();
-
 }  // namespace plat::x11
