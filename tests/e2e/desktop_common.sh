@@ -51,6 +51,39 @@ start_xvfb() {
   export QT_QPA_PLATFORM=xcb
 }
 
+# Writes to $1 the configuration of a tint2 panel $PANEL_HEIGHT pixels high
+# along the whole $2 edge (bottom or top) of every monitor, with a task list
+# and a clock, which reserves its height as a strut.
+write_tint2rc() {
+  cat >"$1" <<RC
+rounded = 0
+border_width = 0
+background_color = #202020 100
+border_color = #000000 0
+
+panel_items = TC
+panel_position = $2 center horizontal
+panel_size = 100% $PANEL_HEIGHT
+panel_margin = 0 0
+panel_padding = 4 2 4
+panel_background_id = 1
+panel_monitor = all
+panel_layer = top
+panel_dock = 0
+wm_menu = 0
+strut_policy = follow_size
+autohide = 0
+
+taskbar_mode = single_desktop
+task_text = 1
+task_maximum_size = 160 24
+task_font_color = #ffffff 100
+
+time1_format = %H:%M
+clock_font_color = #ffffff 100
+RC
+}
+
 # Waits up to $1 seconds for the command "${@:2}" to succeed.
 wait_for() {
   local deadline=$((SECONDS + $1))

@@ -179,15 +179,17 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
     return ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
   }
 
-  // A right-click inside the ring's outline (pose 0), below the wrestlers.
-  bool RightClickRing() {
+  // The menu a right-click inside the ring's outline (pose 0), below the
+  // wrestlers, opens: its geometry, once it shows.
+  std::optional<Rect> OpenRingMenu() {
     const auto outline = e2e::OutlineRects(0);
     const auto inside = [&](int x, int y) {
       return std::any_of(outline.begin(), outline.end(), [&](const Rect& o) { return o.Contains(x, y); });
     };
-    if (!inside(10, 7) || !inside(14, 7)) return false;
+    if (!inside(10, 7) || !inside(14, 7)) return std::nullopt;
     const Rect r = desk.Geometry(ring);
-    return ClickAt(r.x + 14, r.y + 7, 3);
+    if (!ClickAt(r.x + 14, r.y + 7, 3) || !e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) return std::nullopt;
+    return desk.Geometry(Menus().front());
   }
 
   // State "waits": a click sets the bout up.
@@ -204,6 +206,20 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
     ASSERT_TRUE(ClickMessageBox());
     ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 5s))
         << "the click started no bout";
+  }
+
+  // Sets a bout up, starts it and, once the catcher is up, opens the ring's
+  // menu; nothing when a step fails.
+  std::optional<Rect> MenuDuringABout() {
+    SetUpBout();
+    if (HasFatalFailure()) return std::nullopt;
+    StartBout();
+    if (HasFatalFailure()) return std::nullopt;
+    if (!e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s)) {
+      ADD_FAILURE() << "no catcher during the bout";
+      return std::nullopt;
+    }
+    return OpenRingMenu();
   }
 
   // The X server follows the compositor's pointer to (x, y).
@@ -316,13 +332,10 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
 }
 
 TEST_F(PointerCatcherOnWayland, RingKeepsItsRightClickAndExitEndsTheProgramDuringABout) {
-  ASSERT_NO_FATAL_FAILURE(SetUpBout());
-  ASSERT_NO_FATAL_FAILURE(StartBout());
-  ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
-  ASSERT_TRUE(RightClickRing());
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
+  const std::optional<Rect> menu = MenuDuringABout();
+  ASSERT_TRUE(menu) << "no menu from the ring during a bout";
   // 終了 is the menu's last item.
-  const Rect m = desk.Geometry(Menus().front());
+  const Rect m = *menu;
   // The menu highlights the item under the pointer once it has seen it there.
   ASSERT_TRUE(ClickAt(m.x + m.width / 2, m.bottom() - 10, 1, 200ms));
   EXPECT_TRUE(e2e::WaitUntil([&] { return !game->Running(); }, 5s)) << "終了 did not end the program";
@@ -330,14 +343,11 @@ TEST_F(PointerCatcherOnWayland, RingKeepsItsRightClickAndExitEndsTheProgramDurin
 }
 
 TEST_F(PointerCatcherOnWayland, VersionBoxOpenedDuringABoutIsUncoveredUntilItCloses) {
-  ASSERT_NO_FATAL_FAILURE(SetUpBout());
-  ASSERT_NO_FATAL_FAILURE(StartBout());
-  ASSERT_TRUE(e2e::WaitUntil([&] { return CatcherWindows(desk, game->pid()).size() == 1; }, 2s));
   // バージョン情報 stands in the middle of the menu, between the tally and
   // 終了, each behind a separator.
-  ASSERT_TRUE(RightClickRing());
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 3s)) << "no menu from the ring";
-  const Rect m = desk.Geometry(Menus().front());
+  const std::optional<Rect> menu = MenuDuringABout();
+  ASSERT_TRUE(menu) << "no menu from the ring during a bout";
+  const Rect m = *menu;
   ASSERT_TRUE(ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1, 200ms));
   const auto box = desk.WaitForViewable("frm_Version", 5s);
   ASSERT_TRUE(box) << "no version box";

@@ -195,34 +195,6 @@ RC
       exit 1
     fi
 
-    write_tint2rc() {
-      cat >"$1" <<RC
-rounded = 0
-border_width = 0
-background_color = #202020 100
-border_color = #000000 0
-
-panel_items = TC
-panel_position = $2 center horizontal
-panel_size = 100% $PANEL_HEIGHT
-panel_margin = 0 0
-panel_padding = 4 2 4
-panel_background_id = 1
-panel_layer = top
-panel_dock = 0
-wm_menu = 0
-strut_policy = follow_size
-autohide = 0
-
-taskbar_mode = single_desktop
-task_text = 1
-task_maximum_size = 160 24
-task_font_color = #ffffff 100
-
-time1_format = %H:%M
-clock_font_color = #ffffff 100
-RC
-    }
     write_tint2rc "$tmp/tint2rc-bottom" bottom
     write_tint2rc "$tmp/tint2rc-top" top
     tint2 -c "$tmp/tint2rc-$panel" >"$tmp/tint2.log" 2>&1 &

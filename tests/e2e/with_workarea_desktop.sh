@@ -77,30 +77,7 @@ export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
-write_tint2rc() {
-  cat >"$1" <<RC
-rounded = 0
-border_width = 0
-background_color = #202020 100
-border_color = #000000 0
-panel_items = TC
-panel_position = bottom center horizontal
-panel_size = 100% $PANEL_HEIGHT
-panel_margin = 0 0
-panel_padding = 4 2 4
-panel_background_id = 1
-panel_layer = top
-panel_monitor = all
-panel_dock = 0
-wm_menu = 0
-strut_policy = follow_size
-autohide = 0
-taskbar_mode = single_desktop
-time1_format = %H:%M
-clock_font_color = #ffffff 100
-RC
-}
-write_tint2rc "$tmp/tint2rc-bottom"
+write_tint2rc "$tmp/tint2rc-bottom" bottom
 export DOSUKOI_TINT2RC_BOTTOM=$tmp/tint2rc-bottom DOSUKOI_PANEL_PID=
 
 case $wm in
