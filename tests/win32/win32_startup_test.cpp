@@ -1,0 +1,90 @@
+// A window system that refuses the program's windows: the program says so in
+// a box and ends with status 1, whether the refusal comes at its hidden owner
+// window or at a form. A CBT hook does the refusing (CreateWindowEx returns
+// NULL when HCBT_CREATEWND is answered with nonzero, on Windows as under
+// Wine), for the program's own window classes only; a thread reads the box,
+// tells its text on the standard error and presses OK. Each case runs in a
+// child process, as it ends the process.
+#include "platform/win32/win32_platform.h"
+// After the platform: windows.h's macros must not meet the game's names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using plat::win32::Win32Platform;
+
+constexpr wchar_t kTitle[] = L"dosukoi start-up test";
+constexpr char kTitleUtf8[] = "dosukoi start-up test";
+
+LRESULT CALLBACK RefuseOwnWindows(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_CREATEWND) {
+    wchar_t name[64] = {};
+    GetClassNameW(reinterpret_cast<::HWND>(w), name, 64);
+    constexpr wchar_t kOwn[] = L"dosukoi.";
+    if (std::wcsncmp(name, kOwn, std::size(kOwn) - 1) == 0) return 1;
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+void RefuseFromNowOn() { SetWindowsHookExW(WH_CBT, RefuseOwnWindows, nullptr, GetCurrentThreadId()); }
+
+// Waits up to 10 s for the box, prints "box: <its text>" on the standard
+// error and closes it with OK.
+void AnswerTheBox() {
+  std::thread([] {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      ::HWND box = FindWindowW(L"#32770", kTitle);
+      if (box == nullptr || !IsWindowVisible(box)) continue;
+      wchar_t text[256] = {};
+      GetDlgItemTextW(box, 0xFFFF, text, 256);
+      char narrow[256] = {};
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, int(sizeof narrow), nullptr, nullptr);
+      std::fprintf(stderr, "box: %s\n", narrow);
+      std::fflush(stderr);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return;
+    }
+  }).detach();
+}
+
+constexpr char kSaid[] = "box: The window system refused to make a window\\.";
+
+TEST(Win32StartupDeathTest, ARefusedOwnerWindowLeavesThePlatformUnreadyAndItsFailureEndsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        RefuseFromNowOn();
+        Win32Platform p(kTitleUtf8);
+        if (p.Ready()) {
+          std::fprintf(stderr, "ready without an owner window\n");
+          std::exit(9);
+        }
+        AnswerTheBox();
+        p.WindowSystemFailed();
+      },
+      testing::ExitedWithCode(1), kSaid);
+}
+
+TEST(Win32StartupDeathTest, ARefusedFormShowsTheFailureBoxAndEndsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        Win32Platform p(kTitleUtf8);
+        if (!p.Ready()) std::exit(8);
+        RefuseFromNowOn();
+        AnswerTheBox();
+        auto form = p.CreateForm({.name = "FrmBase", .caption = "Form1"});
+        std::fprintf(stderr, "a form without a window\n");
+        std::exit(9);
+      },
+      testing::ExitedWithCode(1), kSaid);
+}
+
+}  // namespace
