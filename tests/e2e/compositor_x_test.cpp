@@ -194,7 +194,8 @@ class CompositorFixture : public ::testing::Test {
   }
 
   // Waits until the screen shows what it should; returns the last mismatch.
-  std::string WaitForScreen(const std::vector<Shown>& shown, const Rect& area) const {
+  std::string WaitForScreen(const std::vector<Shown>& shown, const Rect& area,
+                            std::chrono::milliseconds timeout = 15s) const {
     std::string problem = "no screenshot";
     std::optional<e2e::Capture> last;
     e2e::WaitUntil(
@@ -204,7 +205,7 @@ class CompositorFixture : public ::testing::Test {
           problem = Mismatches(*last, *reference, shown, area);
           return problem.empty();
         },
-        15s);
+        timeout);
     if (!problem.empty() && last) {
       // What the screen showed, for a look at the failure.
       const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -357,29 +358,45 @@ TEST_F(ConfettiOnCompositor, FlakesAndPilesShowOnlyTheirShapes) {
     snows.back()->RGNSnowInit(area.x * tpp, area.y * tpp, area.width * tpp, area.height * tpp, 30, c.colorref, -8, -150,
                               true, true);
   }
-  // Long enough for round flakes to have piled up at the bottom.
-  for (int i = 0; i < 80; ++i)
+  // A step at the celebration's pace: a compositor given a burst of shape
+  // changes with no pause may keep an earlier one.
+  const auto step = [&] {
+    QCoreApplication::processEvents();
     for (auto& s : snows) s->RGNSnowMove();
+    platform->Sleep(40);
+  };
+  // Long enough for round flakes to have piled up at the bottom.
+  for (int i = 0; i < 80; ++i) step();
 
-  std::vector<Shown> shown;
-  for (std::size_t k = 0; k < snows.size(); ++k) {
-    for (const plat::Form* form : {snows[k]->FlakeWindow(), snows[k]->PileWindow()}) {
-      ASSERT_NE(form, nullptr);
-      const auto w = e2e::WindowId(form->hwnd());
-      ASSERT_TRUE(e2e::WaitUntil(
-          [&] {
-            QCoreApplication::processEvents();
-            return desk.Viewable(w);
-          },
-          5s));
-      shown.push_back({"confetti " + Hex(kColours[k].rgb),
-                       desk.Geometry(w),
-                       desk.ShapeRectangles(w, e2e::ShapeKind::Bounding),
-                       {},
-                       kColours[k].rgb});
+  // mutter now and then shows a window through the shapes of an earlier step
+  // until the next change, though the window holds the right pixels; the
+  // confetti never stands still in a celebration, so a few more steps may
+  // bring the screen right. A fault of the windows' own shows at every step.
+  constexpr int kSteps = 4;
+  std::string problem;
+  for (int attempt = 0; attempt < kSteps; ++attempt) {
+    if (attempt > 0) step();
+    std::vector<Shown> shown;
+    for (std::size_t k = 0; k < snows.size(); ++k) {
+      for (const plat::Form* form : {snows[k]->FlakeWindow(), snows[k]->PileWindow()}) {
+        ASSERT_NE(form, nullptr);
+        const auto w = e2e::WindowId(form->hwnd());
+        ASSERT_TRUE(e2e::WaitUntil(
+            [&] {
+              QCoreApplication::processEvents();
+              return desk.Viewable(w);
+            },
+            5s));
+        shown.push_back({"confetti " + Hex(kColours[k].rgb),
+                         desk.Geometry(w),
+                         desk.ShapeRectangles(w, e2e::ShapeKind::Bounding),
+                         {},
+                         kColours[k].rgb});
+      }
     }
+    problem = WaitForScreen(shown, desk.WorkArea(), attempt + 1 < kSteps ? 3s : 15s);
+    if (problem.empty()) break;
   }
-  const std::string problem = WaitForScreen(shown, desk.WorkArea());
   EXPECT_TRUE(problem.empty()) << problem;
 
   for (auto& s : snows) s->RGNSnowEnd();
