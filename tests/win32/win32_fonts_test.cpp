@@ -10,6 +10,8 @@
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
+#include "gdi_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +25,8 @@ using plat::win32::kEmbeddedMincho;
 using plat::win32::Wide;
 
 constexpr int kTwipsPerPixel = 15;
+// The bitmap a character is drawn into, at twice a label's size.
+constexpr int kGlyphBox = 48;
 
 // A memory DC with a form font selected.
 class FontDc {
@@ -46,14 +50,7 @@ class FontDc {
     return face;
   }
   // The family of the font file GDI picked.
-  std::wstring Family() const {
-    const UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
-    if (size == 0) return {};
-    std::vector<std::uint8_t> buffer(size);
-    auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
-    if (GetOutlineTextMetricsW(dc_, size, otm) == 0) return {};
-    return reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<std::uintptr_t>(otm->otmpFamilyName));
-  }
+  std::wstring Family() const { return gdi_text::Family(dc_); }
 
  private:
   HDC dc_;
@@ -131,38 +128,6 @@ void ExpectEveryCaptionFitsOnOneLine(bool minchoOnly) {
   }
 }
 
-// The pixels of one character drawn black on white.
-std::vector<std::uint32_t> Render(HDC dc, wchar_t c) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = 48;
-  bmi.bmiHeader.biHeight = -48;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr) return {};
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  ::RECT all{0, 0, 48, 48};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0);
-  TextOutW(dc, 2, 2, &c, 1);
-  GdiFlush();
-  const auto* p = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> pixels(p, p + 48 * 48);
-  SelectObject(dc, old);
-  ::DeleteObject(bitmap);
-  return pixels;
-}
-
-int Ink(const std::vector<std::uint32_t>& pixels) {
-  int n = 0;
-  for (std::uint32_t px : pixels) n += (px & 0xffffff) != 0xffffff ? 1 : 0;
-  return n;
-}
-
 int CALLBACK CollectFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM out) {
   reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(lf->lfFaceName);
   return 1;
@@ -204,13 +169,7 @@ void ExpectTheMessageBoxDrawsEveryCaptionOnOneLine() {
     label->SetCaption(caption);
     p.DoEvents();
     UpdateWindow(h);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = kW;
-    bmi.bmiHeader.biHeight = -kH;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bmi = gdi_text::Dib32(kW, kH);
     void* bits = nullptr;
     HDC window = GetDC(h);
     HDC mem = CreateCompatibleDC(window);
@@ -310,12 +269,12 @@ TEST(FormFontsWithoutAnyMincho, EveryCharacterOfTheCaptionsDrawsAsAGlyphOfItsOwn
     if (!label.Mincho()) continue;
     FontDc f(label.Font(), 2);
     // A character of the private use area: the font has no glyph for it.
-    const std::vector<std::uint32_t> missing = Render(f.dc(), L'\xE000');
+    const std::vector<std::uint32_t> missing = gdi_text::Render(f.dc(), L'\xE000', kGlyphBox);
     for (const char* caption : label.captions)
       for (wchar_t c : Wide(caption)) {
         if (c == L' ') continue;
-        const std::vector<std::uint32_t> glyph = Render(f.dc(), c);
-        EXPECT_GT(Ink(glyph), 0) << label.name << " U+" << std::hex << int(c) << " draws nothing";
+        const std::vector<std::uint32_t> glyph = gdi_text::Render(f.dc(), c, kGlyphBox);
+        EXPECT_GT(gdi_text::Ink(glyph), 0) << label.name << " U+" << std::hex << int(c) << " draws nothing";
         EXPECT_NE(glyph, missing) << label.name << " U+" << std::hex << int(c) << " draws the missing-glyph box";
       }
   }

@@ -6,6 +6,8 @@
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
+#include "gdi_text.h"
+
 #include <string>
 #include <vector>
 
@@ -13,37 +15,12 @@ namespace {
 
 // The pixels of one character drawn black on white in a 64 × 64 bitmap.
 std::vector<std::uint32_t> Render(HFONT font, wchar_t c) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = 64;
-  bmi.bmiHeader.biHeight = -64;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  ::RECT all{0, 0, 64, 64};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0);
-  DrawTextW(dc, &c, 1, &all, DT_LEFT | DT_TOP | DT_NOPREFIX);
-  GdiFlush();
-  const auto* p = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> pixels(p, p + 64 * 64);
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldBitmap);
-  ::DeleteObject(bitmap);
+  HGDIOBJ old = SelectObject(dc, font);
+  std::vector<std::uint32_t> pixels = gdi_text::Render(dc, c, 64);
+  SelectObject(dc, old);
   DeleteDC(dc);
   return pixels;
-}
-
-bool HasInk(const std::vector<std::uint32_t>& pixels) {
-  for (std::uint32_t px : pixels)
-    if ((px & 0xffffff) != 0xffffff) return true;
-  return false;
 }
 
 void ExpectJapaneseGlyphs(HFONT font, const std::wstring& text) {
@@ -52,7 +29,7 @@ void ExpectJapaneseGlyphs(HFONT font, const std::wstring& text) {
   for (wchar_t c : text) {
     if (c == L' ') continue;
     const std::vector<std::uint32_t> glyph = Render(font, c);
-    EXPECT_TRUE(HasInk(glyph)) << "U+" << std::hex << int(c) << " draws nothing";
+    EXPECT_GT(gdi_text::Ink(glyph), 0) << "U+" << std::hex << int(c) << " draws nothing";
     EXPECT_NE(glyph, missing) << "U+" << std::hex << int(c) << " draws the missing-glyph box";
   }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gdi_text.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -49,26 +51,12 @@ class FontDc {
   HDC dc() const { return dc_; }
 
   // The family of the font file the face was resolved to.
-  std::string Family() const {
-    const UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
-    if (size == 0) return {};
-    std::vector<std::uint8_t> buffer(size);
-    auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
-    if (GetOutlineTextMetricsW(dc_, size, otm) == 0) return {};
-    return Utf8(
-        reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<std::uintptr_t>(otm->otmpFamilyName)));
-  }
+  std::string Family() const { return Utf8(gdi_text::Family(dc_).c_str()); }
 
   // Black-on-white pixels of one text: 1 where ink is.
   std::vector<std::uint8_t> Render(const std::wstring& text) const {
     constexpr int kW = 64, kH = 24;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kW;
-    info.bmiHeader.biHeight = -kH;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = gdi_text::Dib32(kW, kH);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::vector<std::uint8_t> ink;
