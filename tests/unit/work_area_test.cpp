@@ -35,6 +35,19 @@ DockWindow Dock(RECT rect, bool viewable = true) {
   return d;
 }
 
+// A dock at rect reserving `bottom` (or `top`) over [x0, x1], wherever the
+// window manager put the window.
+DockWindow BottomDock(RECT rect, int bottom, int x0, int x1) {
+  DockWindow d = Dock(rect);
+  d.strutPartial = {0, 0, 0, bottom, 0, 0, 0, 0, 0, 0, x0, x1};
+  return d;
+}
+DockWindow TopDock(RECT rect, int top, int x0, int x1) {
+  DockWindow d = Dock(rect);
+  d.strutPartial = {0, 0, top, 0, 0, 0, 0, 0, x0, x1, 0, 0};
+  return d;
+}
+
 DesktopState OneMonitor(int w, int h) { return {w, h, {{{0, 0, w, h}, true}}, {}, {}, {}}; }
 DesktopState SideBySide(bool primaryRight) {
   return {2560, 800, {{{0, 0, 1280, 800}, !primaryRight}, {{1280, 0, 2560, 800}, primaryRight}}, {}, {}, {}};
@@ -343,6 +356,138 @@ std::vector<Case> Cases() {
        {0, 0, 1280, 800},
        {0, 0, 1280, 800},
        WorkAreaSource::Monitor},
+      // Budgie's panel: a 41-pixel window whose top 5 rows are a shadow,
+      // reserving 36.
+      {"AShadowedPanelStandsOnItsStrutNotItsShadow",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 759, 1280, 800}, 36, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 764},
+       WorkAreaSource::Docks},
+      {"AShadowedPanelAgreesWithTheManagersWorkArea",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 759, 1280, 800}, 36, 0, 1279));
+              s.gtkWorkAreas = {{0, 0, 1280, 764}};
+              s.netWorkArea = RECT{0, 0, 1280, 764};
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 764},
+       WorkAreaSource::GtkWorkAreas},
+      {"AShadowedPanelOnAShorterPrimary",
+       With(DifferentHeights(false),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 759, 1280, 800}, 1080 - 800 + 36, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 764},
+       WorkAreaSource::Docks},
+      {"AShadowedPanelOnTheOtherMonitorReservesNothingHere",
+       With(SideBySide(true),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 759, 1280, 800}, 36, 0, 1279));
+            }),
+       {1280, 0, 2560, 800},
+       {1280, 0, 2560, 800},
+       WorkAreaSource::Monitor},
+      // A strut that says nothing (an autohiding panel's) leaves the window's
+      // top in charge.
+      {"AZeroStrutDockMostlySlidOffHoldsItAtWhatShows",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({480, 797, 800, 845}, 0, 0, 0));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 797},
+       WorkAreaSource::Docks},
+      {"ASlidOffDockThatKeepsItsStrutStillReservesIt",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 797, 1280, 827}, 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 770},
+       WorkAreaSource::Docks},
+      // A strut measured from its monitor's edge instead of the root's lies
+      // off a shorter primary: the dock's window still holds the stage.
+      {"AMonitorRelativeStrutOnAShorterPrimary",
+       With(DifferentHeights(false),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 770, 1280, 800}, 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 770},
+       WorkAreaSource::Docks},
+      // i3 stacks its docks in its dock area, in the order they came, and
+      // publishes no work area; i3bar's strip ends one past its output.
+      {"I3StacksI3barAboveTint2",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 750, 1280, 770}, 20, 0, 1280));
+              s.docks.push_back(BottomDock({0, 770, 1280, 800}, 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 750},
+       WorkAreaSource::Docks},
+      {"I3StacksTint2AboveI3bar",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 780, 1280, 800}, 20, 0, 1280));
+              s.docks.push_back(BottomDock({0, 750, 1280, 780}, 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 750},
+       WorkAreaSource::Docks},
+      {"I3StacksAShadowedPanelOnTop",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 709, 1280, 750}, 36, 0, 1279));
+              s.docks.push_back(BottomDock({0, 750, 1280, 770}, 20, 0, 1280));
+              s.docks.push_back(BottomDock({0, 770, 1280, 800}, 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 714},
+       WorkAreaSource::Docks},
+      {"I3StacksTopDocks",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(TopDock({0, 0, 1280, 20}, 20, 0, 1280));
+              s.docks.push_back(TopDock({0, 20, 1280, 50}, 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 50, 1280, 800},
+       WorkAreaSource::Docks},
+      // i3bar reserves from its output's edge, which is not the root's.
+      {"I3StacksDocksOnAShorterPrimary",
+       With(DifferentHeights(false),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 750, 1280, 770}, 20, 0, 1280));
+              s.docks.push_back(BottomDock({0, 770, 1280, 800}, 1080 - 800 + 30, 0, 1279));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 750},
+       WorkAreaSource::Docks},
+      {"I3sStackOnTheOtherMonitorReservesNothingHere",
+       With(SideBySide(true),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({0, 750, 1280, 770}, 20, 0, 1280));
+              s.docks.push_back(BottomDock({0, 770, 1280, 800}, 30, 0, 1279));
+            }),
+       {1280, 0, 2560, 800},
+       {1280, 0, 2560, 800},
+       WorkAreaSource::Monitor},
+      // A dock floating above the edge whose strut takes in its margin: the
+      // strut measured from the window goes no higher than the window.
+      {"AFloatingDockWhoseStrutHoldsItsMargin",
+       With(OneMonitor(1280, 800),
+            [](DesktopState& s) {
+              s.docks.push_back(BottomDock({440, 740, 840, 790}, 60, 440, 839));
+            }),
+       {0, 0, 1280, 800},
+       {0, 0, 1280, 740},
+       WorkAreaSource::Docks},
   };
 }
 

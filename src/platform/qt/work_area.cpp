@@ -1,6 +1,7 @@
 #include "platform/qt/work_area.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace plat::x11 {
 namespace {
@@ -21,30 +22,83 @@ std::int64_t Area(const RECT& r) { return Empty(r) ? 0 : std::int64_t(r.right - 
 // The span [from, to) overlaps [lo, hi).
 bool Overlaps(std::int64_t from, std::int64_t to, std::int64_t lo, std::int64_t hi) { return from < hi && to > lo; }
 
+// A strut's span along an edge reaches the span [lo, hi) by more than its
+// end: i3bar ends its strip one past its output, on the next one's first
+// column.
+bool Reaches(std::int64_t from, std::int64_t to, std::int64_t lo, std::int64_t hi) {
+  return std::min(to, hi) - std::max(from, lo) > 1;
+}
+
 std::int32_t Clamp(std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Cuts area by the strips a strut reserves on the root, where they lie on
-// the monitor m. Partial struts give inclusive start and end coordinates.
-void CutByStrut(RECT& area, const RECT& m, const DockWindow& dock, int rootW, int rootH) {
+struct Strut {
   std::int64_t left = 0, right = 0, top = 0, bottom = 0;
-  std::int64_t ly0 = 0, ly1 = rootH, ry0 = 0, ry1 = rootH, tx0 = 0, tx1 = rootW, bx0 = 0, bx1 = rootW;
+  // The spans along each edge, end exclusive.
+  std::int64_t ly0 = 0, ly1 = 0, ry0 = 0, ry1 = 0, tx0 = 0, tx1 = 0, bx0 = 0, bx1 = 0;
+};
+
+// Partial struts give inclusive start and end coordinates; the legacy one
+// spans the whole edge.
+std::optional<Strut> StrutOf(const DockWindow& dock, int rootW, int rootH) {
   if (dock.strutPartial.size() >= 12) {
     const auto& s = dock.strutPartial;
-    left = s[0], right = s[1], top = s[2], bottom = s[3];
-    ly0 = s[4], ly1 = s[5] + 1, ry0 = s[6], ry1 = s[7] + 1, tx0 = s[8], tx1 = s[9] + 1, bx0 = s[10], bx1 = s[11] + 1;
-  } else if (dock.strut.size() >= 4) {
-    left = dock.strut[0], right = dock.strut[1], top = dock.strut[2], bottom = dock.strut[3];
-  } else {
-    return;
+    return Strut{s[0], s[1], s[2], s[3], s[4], s[5] + 1, s[6], s[7] + 1, s[8], s[9] + 1, s[10], s[11] + 1};
   }
-  if (left > 0 && left > m.left && left < m.right && Overlaps(ly0, ly1, m.top, m.bottom))
-    area.left = std::max(area.left, Clamp(left));
-  if (right > 0 && rootW - right > m.left && rootW - right < m.right && Overlaps(ry0, ry1, m.top, m.bottom))
-    area.right = std::min(area.right, Clamp(rootW - right));
-  if (top > 0 && top > m.top && top < m.bottom && Overlaps(tx0, tx1, m.left, m.right))
-    area.top = std::max(area.top, Clamp(top));
-  if (bottom > 0 && rootH - bottom > m.top && rootH - bottom < m.bottom && Overlaps(bx0, bx1, m.left, m.right))
-    area.bottom = std::min(area.bottom, Clamp(rootH - bottom));
+  if (dock.strut.size() >= 4) {
+    const auto& s = dock.strut;
+    return Strut{s[0], s[1], s[2], s[3], 0, rootH, 0, rootH, 0, rootW, 0, rootW};
+  }
+  return std::nullopt;
+}
+
+// An inner edge that falls inside the monitor cuts the area from that side;
+// true when one did.
+bool CutLeft(RECT& area, const RECT& m, std::int64_t edge) {
+  if (edge <= m.left || edge >= m.right) return false;
+  area.left = std::max(area.left, Clamp(edge));
+  return true;
+}
+bool CutRight(RECT& area, const RECT& m, std::int64_t edge) {
+  if (edge <= m.left || edge >= m.right) return false;
+  area.right = std::min(area.right, Clamp(edge));
+  return true;
+}
+bool CutTop(RECT& area, const RECT& m, std::int64_t edge) {
+  if (edge <= m.top || edge >= m.bottom) return false;
+  area.top = std::max(area.top, Clamp(edge));
+  return true;
+}
+bool CutBottom(RECT& area, const RECT& m, std::int64_t edge) {
+  if (edge <= m.top || edge >= m.bottom) return false;
+  area.bottom = std::min(area.bottom, Clamp(edge));
+  return true;
+}
+
+// Cuts area by the strips a strut reserves on the monitor m, measured from
+// the root's edges; true when one lies on m. The strut's height wins over
+// the window's: a window taller than its strut draws a shadow or a margin
+// on its inner side.
+bool CutByStrut(RECT& area, const RECT& m, const Strut& s, int rootW, int rootH) {
+  bool cut = false;
+  if (s.left > 0 && Reaches(s.ly0, s.ly1, m.top, m.bottom)) cut |= CutLeft(area, m, s.left);
+  if (s.right > 0 && Reaches(s.ry0, s.ry1, m.top, m.bottom)) cut |= CutRight(area, m, rootW - s.right);
+  if (s.top > 0 && Reaches(s.tx0, s.tx1, m.left, m.right)) cut |= CutTop(area, m, s.top);
+  if (s.bottom > 0 && Reaches(s.bx0, s.bx1, m.left, m.right)) cut |= CutBottom(area, m, rootH - s.bottom);
+  return cut;
+}
+
+// A manager that stacks its docks (i3) puts a dock on the monitor short of
+// the edge its strut is measured from. There the strip is the strut measured
+// from the window's outer edge, but no farther in than the window reaches.
+bool CutByPlacedStrut(RECT& area, const RECT& m, const Strut& s, const RECT& r) {
+  if (Empty(Intersect(r, m))) return false;
+  bool cut = false;
+  if (s.left > 0 && r.left > m.left) cut |= CutLeft(area, m, std::min<std::int64_t>(r.right, r.left + s.left));
+  if (s.right > 0 && r.right < m.right) cut |= CutRight(area, m, std::max<std::int64_t>(r.left, r.right - s.right));
+  if (s.top > 0 && r.top > m.top) cut |= CutTop(area, m, std::min<std::int64_t>(r.bottom, r.top + s.top));
+  if (s.bottom > 0 && r.bottom < m.bottom)
+    cut |= CutBottom(area, m, std::max<std::int64_t>(r.top, r.bottom - s.bottom));
+  return cut;
 }
 
 // A published work area agrees when it lies inside the docks' area and
@@ -78,9 +132,14 @@ WorkArea ComputeWorkArea(const DesktopState& desktop, int stageColumnPx) {
   const std::int32_t columnLeft = middle - stageColumnPx / 2, columnRight = columnLeft + stageColumnPx;
   for (const DockWindow& dock : desktop.docks) {
     if (!dock.viewable) continue;
-    CutByStrut(area, m, dock, desktop.rootWidth, desktop.rootHeight);
     const RECT& r = dock.rect;
-    if (dock.dockType && r.bottom >= m.bottom && r.top > m.top && r.top < m.bottom &&
+    bool reserves = false;
+    if (const auto strut = StrutOf(dock, desktop.rootWidth, desktop.rootHeight)) {
+      reserves = CutByStrut(area, m, *strut, desktop.rootWidth, desktop.rootHeight);
+      reserves = CutByPlacedStrut(area, m, *strut, r) || reserves;
+    }
+    // Only a dock that reserves nothing here is held by its window's top.
+    if (!reserves && dock.dockType && r.bottom >= m.bottom && r.top > m.top && r.top < m.bottom &&
         Overlaps(r.left, r.right, std::max(columnLeft, m.left), std::min(columnRight, m.right)))
       area.bottom = std::min(area.bottom, r.top);
   }

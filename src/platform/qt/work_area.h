@@ -8,10 +8,15 @@
 //   2. Every viewable window's _NET_WM_STRUT_PARTIAL (else _NET_WM_STRUT)
 //      strip whose inner edge falls inside the monitor, and that overlaps the
 //      monitor along that edge, cuts the monitor from that side. A strip
-//      that covers the whole monitor is another monitor's reservation.
-//   3. A viewable dock-type window that reaches the monitor's bottom edge
-//      from inside it and overlaps the stage's column holds the bottom at its
-//      top, strut or not.
+//      that covers the whole monitor is another monitor's reservation. The
+//      strut is measured from the root's edge, and its height wins over the
+//      window's (a taller window draws a shadow on its inner side). A window
+//      on the monitor whose outer edge stops short of the monitor's (a
+//      manager that stacks its docks, as i3 does) reserves its strut from
+//      that outer edge too, no farther in than the window reaches.
+//   3. A viewable dock-type window that reserves nothing on the monitor by
+//      2, reaches the monitor's bottom edge from inside it and overlaps the
+//      stage's column holds the bottom at its top.
 //   4. What the window manager publishes (_GTK_WORKAREAS_D<n>, or
 //      _NET_WORKAREA on a single monitor) wins only when it agrees with 1-3:
 //      it lies inside their area and trims at most an eighth of the monitor
