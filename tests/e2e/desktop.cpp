@@ -430,6 +430,36 @@ Window Desktop::CreateNormalWindow(Rect r, std::uint32_t rgb, const std::string&
   return w;
 }
 
+Window Desktop::CreateDock(Rect r, int shadowRows, int strutBottom) const {
+  const Window w = XCreateSimpleWindow(dpy_, root_, r.x, r.y, unsigned(r.width), unsigned(r.height), 0, 0, 0x303030);
+  if (shadowRows > 0) {
+    const Window shadow = XCreateSimpleWindow(dpy_, w, 0, 0, unsigned(r.width), unsigned(shadowRows), 0, 0, 0x0c0c0c);
+    XMapWindow(dpy_, shadow);
+  }
+  XStoreName(dpy_, w, "dock");
+  XClassHint cls{const_cast<char*>("dock"), const_cast<char*>("Dock")};
+  XSetClassHint(dpy_, w, &cls);
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = r.x;
+  hints.y = r.y;
+  hints.width = r.width;
+  hints.height = r.height;
+  XSetWMNormalHints(dpy_, w, &hints);
+  Atom dockType = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dockType), 1);
+  long partial[12] = {0, 0, 0, strutBottom, 0, 0, 0, 0, 0, 0, r.x, r.right() - 1};
+  XChangeProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(partial), 12);
+  long strut[4] = {0, 0, 0, strutBottom};
+  XChangeProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(strut), 4);
+  XMapWindow(dpy_, w);
+  XSync(dpy_, False);
+  return w;
+}
+
 void Desktop::Raise(Window w) const {
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -179,6 +179,11 @@ class Desktop {
   // Raise asks the window manager to raise it, as a taskbar does.
   WindowId CreateNormalWindow(Rect r, std::uint32_t rgb, const std::string& name) const;
   void Raise(WindowId w) const;
+  // A dock of this connection (_NET_WM_WINDOW_TYPE_DOCK, WM_CLASS "dock"),
+  // mapped: r on the root, its top shadowRows rows in a darker colour, and a
+  // strut reserving strutBottom rows from the root's bottom edge over the
+  // dock's columns.
+  WindowId CreateDock(Rect r, int shadowRows, int strutBottom) const;
   void Destroy(WindowId w) const;
 
   // Under a server grab, so that no other client changes anything in

@@ -13,8 +13,8 @@
 # on sway's XWayland (headless, no input device). Both give DOSUKOI_SCREENSHOT,
 # a command that saves the compositor's output as the PPM file named after it;
 # mutter and marco are compositing window managers on Xvfb
-# (tests/e2e/compositors.sh). monitors, herbstluftwm and xfce are started by
-# with_workarea_desktop.sh.
+# (tests/e2e/compositors.sh). monitors, herbstluftwm, xfce and i3docks are
+# started by with_workarea_desktop.sh.
 #
 # --resizable: the screen can change its resolution with RandR (xrandr
 # --output screen --mode 1024x768|1280x800|1920x1080 --dpi 96); it starts at
@@ -55,9 +55,9 @@ fi
 case $wm in
   openbox | i3 | none | weston | sway | mutter | marco) ;;
   # Desktops without a usable work area for the primary monitor.
-  monitors | herbstluftwm | xfce) exec "$(dirname "${BASH_SOURCE[0]}")/with_workarea_desktop.sh" --wm "$wm" "$@" ;;
+  monitors | herbstluftwm | xfce | i3docks) exec "$(dirname "${BASH_SOURCE[0]}")/with_workarea_desktop.sh" --wm "$wm" "$@" ;;
   *)
-    echo "with_desktop: wm must be openbox, i3, none, weston, sway, mutter, marco, monitors, herbstluftwm or xfce, not '$wm'" >&2
+    echo "with_desktop: wm must be openbox, i3, none, weston, sway, mutter, marco, monitors, herbstluftwm, xfce or i3docks, not '$wm'" >&2
     exit 2
     ;;
 esac

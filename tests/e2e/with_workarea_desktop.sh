@@ -2,7 +2,7 @@
 # Runs a command on a private desktop whose work area the window manager
 # does not describe for a whole screen, and returns its exit status:
 #
-#   tests/e2e/with_workarea_desktop.sh --wm monitors|herbstluftwm|xfce command [args...]
+#   tests/e2e/with_workarea_desktop.sh --wm monitors|herbstluftwm|xfce|i3docks command [args...]
 #
 # monitors      Xvfb with a 3200x1080 framebuffer (modes 2560x800 and
 #               3200x1080) and openbox; the command lays out the monitors
@@ -14,6 +14,10 @@
 #               xfce4-panel with the layout Debian gives a new user (a top
 #               panel and a bottom dock that reserves no strut), from a
 #               private XDG_CONFIG_HOME.
+# i3docks      Xvfb 1280x800, i3 (which publishes no work area) with i3bar
+#               at the bottom, and a 30-pixel tint2 panel started after it,
+#               which i3 stacks under the bar in its dock area; the command
+#               sees DOSUKOI_PANEL_PID and DOSUKOI_TINT2RC_BOTTOM.
 #
 # Every desktop has 96 dpi, a solid desktop colour and a free display
 # number; the command sees DISPLAY and DOSUKOI_WM, and DOSUKOI_INPUT=1.
@@ -25,14 +29,14 @@ if [[ ${1:-} == --wm ]]; then
   shift 2 || true
 fi
 case $wm in
-  monitors | herbstluftwm | xfce) ;;
+  monitors | herbstluftwm | xfce | i3docks) ;;
   *)
-    echo "with_workarea_desktop: --wm must be monitors, herbstluftwm or xfce, not '$wm'" >&2
+    echo "with_workarea_desktop: --wm must be monitors, herbstluftwm, xfce or i3docks, not '$wm'" >&2
     exit 2
     ;;
 esac
 if (($# == 0)); then
-  echo "usage: $0 --wm monitors|herbstluftwm|xfce command [args...]" >&2
+  echo "usage: $0 --wm monitors|herbstluftwm|xfce|i3docks command [args...]" >&2
   exit 2
 fi
 
@@ -42,6 +46,7 @@ case $wm in
   monitors) tools+=(openbox tint2) ;;
   herbstluftwm) tools+=(herbstluftwm herbstclient tint2) ;;
   xfce) tools+=(xfwm4 xfce4-panel xfconf-query dbus-run-session dbus-update-activation-environment) ;;
+  i3docks) tools+=(i3 i3bar tint2 xwininfo) ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 require_tools with_workarea_desktop "${tools[@]}"
@@ -65,6 +70,7 @@ fail() {
 
 framebuffer=1280x800
 [[ $wm == monitors ]] && framebuffer=3200x1080
+readonly SCREEN_HEIGHT=${framebuffer#*x}
 start_xvfb with_workarea_desktop "$framebuffer"
 if [[ $wm == monitors ]]; then
   # Two 1280x800 monitors side by side, or a 1920x1080 beside a 1280x800.
@@ -109,6 +115,36 @@ RC
     DOSUKOI_PANEL_PID=$!
     panel_mapped() { xprop -root _NET_CLIENT_LIST >/dev/null && xwininfo -root -tree | grep -q '"tint2"'; }
     wait_for 20 panel_mapped || fail "the panel did not start:" "$tmp/tint2.log"
+    ;;
+  i3docks)
+    cat >"$tmp/i3.config" <<RC
+# i3 config file (v4)
+font pango:monospace 8
+focus_follows_mouse no
+ipc-socket $tmp/i3-ipc
+bar {
+  position bottom
+  tray_output none
+}
+RC
+    i3 -c "$tmp/i3.config" >"$tmp/i3.log" 2>&1 &
+    pids+=($!)
+    wait_for 20 wm_running || fail "i3 did not start:" "$tmp/i3.log"
+    # The row on the root where the window of a WM_CLASS ("instance" "class",
+    # matched by the pattern) starts: "+x+y" ends xwininfo's line.
+    top_of() { xwininfo -root -tree | grep -F "$1" | grep -o '+[0-9-]*+[0-9-]*$' | head -1 | cut -d+ -f3; }
+    i3bar='"i3bar")' tint2='("tint2" '
+    bar_at_bottom() { (($(top_of "$i3bar") > SCREEN_HEIGHT / 2)); }
+    wait_for 20 bar_at_bottom || fail "i3bar did not show at the bottom:" "$tmp/i3.log"
+    # Started after the bar, the panel goes under it.
+    tint2 -c "$tmp/tint2rc-bottom" >"$tmp/tint2.log" 2>&1 &
+    pids+=($!)
+    DOSUKOI_PANEL_PID=$!
+    stacked() {
+      local panel_top=$((SCREEN_HEIGHT - PANEL_HEIGHT))
+      (($(top_of "$tint2") == panel_top && $(top_of "$i3bar") < panel_top))
+    }
+    wait_for 20 stacked || fail "i3 did not stack the panel under i3bar:" "$tmp/tint2.log"
     ;;
   xfce)
     # Services the bus starts (xfconfd) must keep to the private settings.

@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -120,13 +121,17 @@ class WorkAreaDesktop : public ::testing::Test {
                                   << Describe(at.Windows());
   }
 
-  // The viewable windows of a panel program (by WM_CLASS) at least
-  // minHeight pixels high and not parked off the screen's top left.
+  // The viewable windows of a panel program (by WM_CLASS, its instance or
+  // its class) at least minHeight pixels high and not parked off the
+  // screen's top left.
   std::vector<Rect> Panels(const std::string& resourceName, int minHeight = 8) const {
     std::vector<Rect> out;
     for (WindowId w : desk.AllWindows()) {
       const std::string cls = desk.StringProperty(w, "WM_CLASS");
-      if (cls.substr(0, cls.find('\0')) != resourceName || !desk.Viewable(w)) continue;
+      const std::size_t nul = cls.find('\0');
+      const std::string instance = cls.substr(0, nul);
+      const std::string name = nul == std::string::npos ? "" : cls.substr(nul + 1, cls.find('\0', nul + 1) - nul - 1);
+      if ((instance != resourceName && name != resourceName) || !desk.Viewable(w)) continue;
       const Rect r = desk.Geometry(w);
       if (r.height >= minHeight && r.x >= 0 && r.y >= 0) out.push_back(r);
     }
@@ -172,7 +177,8 @@ class StageOnMonitors : public WorkAreaDesktop {
   // The RandR monitors M0, M1, ... of the layout, the first one on the
   // screen's output; the primary is written with a '*'.
   static void SetMonitors(const MonitorLayout& l, int primary) {
-    for (std::size_t i = 0; i < l.monitors.size(); ++i) {
+    // Every monitor an earlier layout made, however many it had.
+    for (std::size_t i = 0; i < std::max<std::size_t>(l.monitors.size(), 4); ++i) {
       e2e::RunShellForErrors("xrandr --delmonitor M" + std::to_string(i));
     }
     for (std::size_t i = 0; i < l.monitors.size(); ++i) {
@@ -187,12 +193,13 @@ class StageOnMonitors : public WorkAreaDesktop {
       ASSERT_EQ(r.status, 0) << r.errors;
     }
   }
-  void Lay(const MonitorLayout& l) {
+  void Lay(const MonitorLayout& l, bool withPanels = true) {
     panel.reset();
     ASSERT_TRUE(e2e::WaitUntil([&] { return Panels("tint2").empty(); }, 10s)) << "the last panel stays";
     const std::string mode = std::to_string(l.rootW) + "x" + std::to_string(l.rootH);
     ASSERT_EQ(e2e::Run({"xrandr", "--output", "screen", "--mode", mode, "--dpi", "96"}), 0) << mode;
     SetMonitors(l, l.primary);
+    if (!withPanels) return;
     // A panel along the bottom of every monitor.
     panel = std::make_unique<e2e::Program>(
         "/bin/sh",
@@ -239,6 +246,42 @@ TEST_P(StageOnMonitorLayouts, StandsOnThePrimaryMonitorsPanelCentredOnIt) {
 INSTANTIATE_TEST_SUITE_P(Layouts, StageOnMonitorLayouts,
                          ::testing::Values(kEqualPrimaryLeft, kEqualPrimaryRight, kShortPrimaryBesideTall,
                                            kTallPrimaryBesideShort),
+                         [](const ::testing::TestParamInfo<MonitorLayout>& p) { return p.param.name; });
+
+// A panel like Budgie's: a 41-pixel window whose top 5 rows are a shadow,
+// reserving 36 rows from the bottom of the primary monitor (its strut
+// counted from the root's bottom edge).
+constexpr int kShadowedPanelHeight = 41, kShadowRows = 5, kShadowedPanelStrut = 36;
+
+const MonitorLayout kOneWide{"OneWide", 2560, 800, {{0, 0, 2560, 800}}, 0};
+
+class StageOnAShadowedPanel : public StageOnMonitors, public ::testing::WithParamInterface<MonitorLayout> {
+ protected:
+  void TearDown() override {
+    StageOnMonitors::TearDown();
+    if (dock != 0) desk.Destroy(dock);
+  }
+  WindowId dock = 0;
+};
+
+TEST_P(StageOnAShadowedPanel, StandsOnThePanelNotOnItsShadow) {
+  const MonitorLayout& l = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Lay(l, false));
+  const Rect m = l.monitors[std::size_t(l.primary)];
+  const Rect at{m.x, m.bottom() - kShadowedPanelHeight, m.width, kShadowedPanelHeight};
+  dock = desk.CreateDock(at, kShadowRows, l.rootH - m.bottom() + kShadowedPanelStrut);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(dock) && desk.Geometry(dock) == at; }, 10s))
+      << "the panel is at " << desk.Geometry(dock) << ", not " << at;
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const int panelTop = m.bottom() - kShadowedPanelStrut;
+  ExpectStage(Placement(m, panelTop), "after start-up");
+  for (const auto& [role, r] : StageNow(true)) {
+    EXPECT_LE(r.bottom(), panelTop + (role == "FrmBase" ? 1 : 0)) << role << " reaches into the panel";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StageOnAShadowedPanel,
+                         ::testing::Values(kOneWide, kEqualPrimaryRight, kShortPrimaryBesideTall),
                          [](const ::testing::TestParamInfo<MonitorLayout>& p) { return p.param.name; });
 
 TEST_F(StageOnMonitors, AnotherPrimaryAtRunTimePutsTheStageWhereAFreshStartDoes) {
@@ -293,6 +336,84 @@ TEST_F(StageWithoutAWorkArea, StandsOnThePanelAndFollowsItsRestart) {
       std::vector<std::string>{"-c", "exec tint2 -c '" + Env("DOSUKOI_TINT2RC_BOTTOM") + "' >/dev/null 2>&1"});
   ASSERT_TRUE(e2e::WaitUntil([&] { return PanelAtTheBottomOf(desk.Screen(), "tint2").has_value(); }, 20s));
   ExpectStage(onPanel, "the panel back");
+}
+
+// --- i3's stacked docks ------------------------------------------------------
+
+// i3 stacks its docks in a dock area of its own, in the order they came:
+// i3bar, then a tint2 panel under it, then whatever dock comes next. Their
+// struts count from the screen's edge, their windows do not lie there.
+class StageOnI3Docks : public WorkAreaDesktop {
+ protected:
+  const char* Wm() const override { return "i3docks"; }
+  void TearDown() override {
+    WorkAreaDesktop::TearDown();
+    if (dock != 0) desk.Destroy(dock);
+  }
+  // The docks' windows, when i3 has stacked all `count` of them without a
+  // gap down to the screen's bottom: the top of the stack's first row that
+  // is not a shadow.
+  std::optional<int> StackTop(std::size_t count) const {
+    std::vector<std::pair<Rect, int>> stack;  // and its shadow rows
+    for (const Rect& r : Panels("i3bar")) stack.emplace_back(r, 0);
+    for (const Rect& r : Panels("tint2")) stack.emplace_back(r, 0);
+    for (const Rect& r : Panels("dock")) stack.emplace_back(r, kShadowRows);
+    if (stack.size() != count) return std::nullopt;
+    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.first.y < b.first.y; });
+    for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
+      if (stack[i].first.bottom() != stack[i + 1].first.y) return std::nullopt;
+    }
+    if (stack.back().first.bottom() != desk.Screen().bottom()) return std::nullopt;
+    return stack.front().first.y + stack.front().second;
+  }
+  // Waits for the stack of `count` docks and the stage on top of it.
+  void ExpectOnTheStack(std::size_t count, const char* what) {
+    std::optional<int> top;
+    EXPECT_TRUE(e2e::WaitUntil(
+        [&] {
+          top = StackTop(count);
+          return top && StageNow(false) == Placement(desk.Screen(), *top).Windows();
+        },
+        20s))
+        << what << ": the stack of " << count << " docks tops at row " << (top ? std::to_string(*top) : "(not stacked)")
+        << "; the stage stands at " << Describe(StageNow(false));
+  }
+  WindowId dock = 0;
+};
+
+TEST_F(StageOnI3Docks, StandsOnI3barAboveThePanel) {
+  const Rect screen = desk.Screen();
+  ASSERT_EQ(desk.WorkArea(), screen) << "i3 publishes a work area after all";
+  const auto bar = Panels("i3bar"), panel = Panels("tint2");
+  ASSERT_EQ(bar.size(), 1u);
+  ASSERT_EQ(panel.size(), 1u);
+  ASSERT_EQ(panel.front().bottom(), screen.bottom()) << "the panel is not at the bottom";
+  ASSERT_EQ(bar.front().bottom(), panel.front().y) << "i3bar is not stacked on the panel";
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const int barTop = bar.front().y;
+  ExpectStage(Placement(screen, barTop), "after start-up");
+  for (const auto& [role, r] : StageNow(true)) {
+    EXPECT_LE(r.bottom(), barTop + (role == "FrmBase" ? 1 : 0)) << role << " reaches into i3bar";
+  }
+}
+
+// A panel like Budgie's joins the stack, the tint2 panel goes, then the
+// new panel does: the stage stays on top of whatever is stacked.
+TEST_F(StageOnI3Docks, FollowsTheStackAsDocksComeAndGo) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectOnTheStack(2, "i3bar on the panel");
+
+  const Rect screen = desk.Screen();
+  dock = desk.CreateDock({0, screen.bottom() - kShadowedPanelHeight, screen.width, kShadowedPanelHeight}, kShadowRows,
+                         kShadowedPanelStrut);
+  ExpectOnTheStack(3, "a shadowed panel stacked too");
+
+  kill(pid_t(std::atoi(Env("DOSUKOI_PANEL_PID").c_str())), SIGTERM);
+  ExpectOnTheStack(2, "the tint2 panel gone");
+
+  desk.Destroy(dock);
+  dock = 0;
+  ExpectOnTheStack(1, "only i3bar left");
 }
 
 // --- XFCE as a new user gets it ----------------------------------------------
