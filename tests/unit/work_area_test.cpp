@@ -392,8 +392,7 @@ std::vector<Case> Cases() {
        {1280, 0, 2560, 800},
        {1280, 0, 2560, 800},
        WorkAreaSource::Monitor},
-      // A strut that says nothing (an autohiding panel's) leaves the window's
-      // top in charge.
+      // A strut of zeros reserves nothing: the window's top holds the stage.
       {"AZeroStrutDockMostlySlidOffHoldsItAtWhatShows",
        With(OneMonitor(1280, 800),
             [](DesktopState& s) {
