@@ -13,7 +13,6 @@ extern const std::size_t kFileCount;
 
 namespace assets {
 namespace {
-constexpr int kPoseCount = 13;
 std::span<const std::uint8_t> FileAt(std::size_t i) {
   if (i >= detail::kFileCount) return {};
   return {detail::kFiles[i].data, detail::kFiles[i].size};
