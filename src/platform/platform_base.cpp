@@ -1,6 +1,7 @@
 #include "platform/platform_base.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace plat {
@@ -111,5 +112,12 @@ void PlatformBase::ReleaseWindow(HWND hwnd) {
   regions_.erase(it->second);
   windowRegion_.erase(it);
 }
+
+void PlatformBase::Randomize() {
+  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+double PlatformBase::Rnd() { return double(rng_() >> 11) * 0x1.0p-53; }
 
 }  // namespace plat

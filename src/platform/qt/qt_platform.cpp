@@ -237,16 +237,6 @@ void QtPlatform::WaitEvents(int ms) {
   x11::Flush();
 }
 
-void QtPlatform::Randomize() {
-  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-double QtPlatform::Rnd() {
-  // 53 random bits: exactly uniform on [0, 1), never 1.
-  return double(rng_() >> 11) * 0x1.0p-53;
-}
-
 std::unique_ptr<Form> QtPlatform::CreateForm(const FormSpec& spec) { return std::make_unique<QtForm>(*this, spec); }
 
 PicturePtr QtPlatform::LoadPicture(const Bitmap& bitmap) {

@@ -26,7 +26,6 @@
 
 #include <map>
 #include <memory>
-#include <random>
 
 #include <QImage>
 #include <QMetaObject>
@@ -60,8 +59,6 @@ class QtPlatform : public PlatformBase {
   void Sleep(int ms) override;
   void DoEvents() override;
   void WaitEvents(int ms) override;
-  void Randomize() override;
-  double Rnd() override;
   std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
   PicturePtr LoadPicture(const Bitmap& bitmap) override;
   void PopupMenu(const std::vector<MenuItem>& items) override;
@@ -112,7 +109,6 @@ class QtPlatform : public PlatformBase {
   x11::PointerCatcher catcher_;
   bool catcherCheckPending_ = false;
   int modalsOpen_ = 0;
-  std::mt19937_64 rng_;
 };
 
 }  // namespace plat::qt

@@ -3,7 +3,6 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_forms.h"
@@ -218,16 +217,6 @@ int Win32Platform::Run() {
   BOOL got;
   while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) Dispatch(msg);
   return got == 0 ? int(msg.wParam) : kExitFailed;
-}
-
-void Win32Platform::Randomize() {
-  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-double Win32Platform::Rnd() {
-  // 53 random bits: exactly uniform on [0, 1), never 1.
-  return double(rng_() >> 11) * 0x1.0p-53;
 }
 
 // --- forms, menus, boxes -------------------------------------------------------
