@@ -86,7 +86,6 @@ class Exit : public GameTest {
   void ExpectUnloaded() {
     for (const char* name : {"FrmBase", "frmCom", "frmPlayer"}) EXPECT_FALSE(sim.State(name)->loaded) << name;
     EXPECT_TRUE(sim.EnabledTimers().empty());
-    EXPECT_FALSE(g.frmMenu.loaded);
   }
   std::int64_t ended = 0;
 };

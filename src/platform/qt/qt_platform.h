@@ -5,7 +5,8 @@
 //   geometry     twips <-> logical pixels at 1440 / logical DPI, to the nearest
 //                pixel, of the client area (a dialog's frame lies outside);
 //                reads give back the twips last set
-//   regions      QWidget::setMask, i.e. the X Shape extension
+//   regions      X Shape regions set on the window by this program
+//                (x11::SetBoundingShape), in the window's device pixels
 //   pictures     QPixmap, painted unscaled and unsmoothed at the corner
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers

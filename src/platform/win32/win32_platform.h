@@ -82,9 +82,6 @@ class Win32Platform final : public PlatformBase {
  private:
   friend class Win32Form;
 
-  // Asks the program already running in this session to bring its stage to
-  // the front (a second start); false when none is found.
-  bool AskRunningInstanceToComeForward();
   struct PendingMenu {
     std::vector<MenuItem> items;
     ::POINT at{};
