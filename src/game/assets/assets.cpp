@@ -2,12 +2,11 @@
 
 #include <cstddef>
 
+#include "platform/embedded_files.h"
+
 namespace assets::detail {
-struct File {
-  const unsigned char* data;
-  std::size_t size;
-};
-extern const File kFiles[];
+// Made by the build (cmake/EmbedAssets.cmake).
+extern const plat::EmbeddedFile kFiles[];
 extern const std::size_t kFileCount;
 }  // namespace assets::detail
 

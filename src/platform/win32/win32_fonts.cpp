@@ -3,16 +3,13 @@
 #include <cstddef>
 #include <map>
 
+#include "platform/embedded_files.h"
 #include "platform/win32/win32_forms.h"
 
 namespace plat::win32 {
 namespace mincho {
 // Made by the build (tools/mincho_subset.py, cmake/EmbedFiles.cmake).
-struct File {
-  const unsigned char* data;
-  std::size_t size;
-};
-extern const File kFiles[];
+extern const EmbeddedFile kFiles[];
 extern const std::size_t kFileCount;
 }  // namespace mincho
 
