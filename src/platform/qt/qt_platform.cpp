@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/font_faces.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_desktop.h"
@@ -75,9 +76,7 @@ QImage ToImage(const Bitmap& bitmap) {
 
 QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()), xwayland_(x11::IsXWayland()) {
   // The faces the forms name, as this desktop has them.
-  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
-  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-  QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+  for (const NamedFace& face : kNamedFaces) QFont::insertSubstitution(Q(face.name), Q(face.freeFace));
   // Only End() ends the program; hiding or closing windows never does.
   QApplication::setQuitOnLastWindowClosed(false);
   Randomize();
