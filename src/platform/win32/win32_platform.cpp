@@ -285,7 +285,7 @@ bool AskRunningInstanceToComeForward() {
 
 void Win32Platform::WindowSystemFailed() {
   MsgBox("The window system refused to make a window.", appTitle_);
-  End(1);
+  End(kExitFailed);
 }
 
 void Win32Platform::End(int exitStatus) { ExitProcess(UINT(exitStatus)); }
