@@ -24,3 +24,4 @@ add_custom_command(
   COMMENT "Embedding pose pictures and icon")
 add_library(assets STATIC ${ASSET_CPP} src/game/assets/assets.cpp)
 target_include_directories(assets PUBLIC src/game)
+target_link_libraries(assets PUBLIC platform_core)

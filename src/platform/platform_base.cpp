@@ -1,14 +1,15 @@
 #include "platform/platform_base.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace plat {
 namespace {
 
 bool IsIdentity(const XFORM* x) {
-  return x == nullptr || (x->eM11 == 1.0f && x->eM12 == 0.0f && x->eM21 == 0.0f && x->eM22 == 1.0f &&
-                          x->eDx == 0.0f && x->eDy == 0.0f);
+  return x == nullptr ||
+         (x->eM11 == 1.0f && x->eM12 == 0.0f && x->eM21 == 0.0f && x->eM22 == 1.0f && x->eDx == 0.0f && x->eDy == 0.0f);
 }
 
 }  // namespace
@@ -36,14 +37,13 @@ HRGN PlatformBase::ExtCreateRegion(const XFORM* xform, std::uint32_t nCount, con
   if (std::uint64_t(nCount) < need || std::uint64_t(h.nRgnSize) < std::uint64_t(h.nCount) * sizeof(RECT)) return 0;
   std::vector<RECT> rects(h.nCount);
   if (h.nCount != 0)
-    std::memcpy(rects.data(), static_cast<const std::uint8_t*>(data) + sizeof(RGNDATAHEADER),
-                h.nCount * sizeof(RECT));
+    std::memcpy(rects.data(), static_cast<const std::uint8_t*>(data) + sizeof(RGNDATAHEADER), h.nCount * sizeof(RECT));
   return Add(Region::FromRects(rects));
 }
 
 HRGN PlatformBase::CreateRectRgn(int left, int top, int right, int bottom) {
-  return Add(Region::FromRects({RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                                     std::max(top, bottom)}}));
+  return Add(Region::FromRects(
+      {RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)}}));
 }
 
 HRGN PlatformBase::CreateRectRgnIndirect(const RECT* rect) {
@@ -111,5 +111,12 @@ void PlatformBase::ReleaseWindow(HWND hwnd) {
   regions_.erase(it->second);
   windowRegion_.erase(it);
 }
+
+void PlatformBase::Randomize() {
+  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+double PlatformBase::Rnd() { return double(rng_() >> 11) * 0x1.0p-53; }
 
 }  // namespace plat

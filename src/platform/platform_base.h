@@ -1,6 +1,6 @@
-// The region services, shared by every platform: a table of live region
+// What every platform shares: the region services (a table of live region
 // handles, the window ownership rule, and the count of live handles that
-// lets a test prove that none is lost.
+// lets a test prove that none is lost) and the random generator.
 //
 // Ownership: a handle made by one of the Create calls belongs to its maker
 // until DeleteObject or a successful SetWindowRgn. After SetWindowRgn the
@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 
 #include "platform/platform.h"
 #include "platform/region.h"
@@ -28,6 +29,11 @@ class PlatformBase : public Platform {
   bool DeleteObject(HRGN rgn) override;
   int SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw) override;
   int GetWindowRgn(HWND hwnd, HRGN dest) override;
+
+  // Seeds the generator from the clocks.
+  void Randomize() override;
+  // 53 random bits: exactly uniform on [0, 1), never 1.
+  double Rnd() override;
 
   // Every live handle, whoever owns it.
   int LiveRegionCount() const { return int(regions_.size()); }
@@ -57,6 +63,7 @@ class PlatformBase : public Platform {
   std::map<HRGN, Entry> regions_;
   std::map<HWND, HRGN> windowRegion_;
   HRGN next_ = 1;
+  std::mt19937_64 rng_;
 };
 
 }  // namespace plat

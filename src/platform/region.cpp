@@ -24,6 +24,19 @@ Spans Normalise(Spans s) {
   return out;
 }
 
+// True when the band [start, end) of rects follows the band [prevStart,
+// prevEnd) right after it in the list, touching it, with the same spans: the
+// two are one band.
+bool JoinsBandAbove(const std::vector<RECT>& rects, std::size_t prevStart, std::size_t prevEnd, std::size_t start,
+                    std::size_t end) {
+  if (prevEnd <= prevStart || prevEnd != start || prevEnd - prevStart != end - start) return false;
+  if (rects[prevStart].bottom != rects[start].top) return false;
+  for (std::size_t k = 0; k < end - start; ++k)
+    if (rects[prevStart + k].left != rects[start + k].left || rects[prevStart + k].right != rects[start + k].right)
+      return false;
+  return true;
+}
+
 // Builds the banded list from a function giving the spans of each row band.
 // edges: every y at which either input may change, sorted and unique.
 template <typename F>
@@ -34,16 +47,14 @@ std::vector<RECT> Band(const std::vector<int>& edges, F spansOf) {
     const int y0 = edges[i], y1 = edges[i + 1];
     const Spans s = spansOf(y0);
     if (s.empty()) continue;
-    // Merge with the previous band when it touches and has the same spans.
-    bool same = prevEnd > prevStart && out[prevStart].bottom == y0 && prevEnd - prevStart == s.size();
-    for (std::size_t k = 0; same && k < s.size(); ++k)
-      same = out[prevStart + k].left == s[k].first && out[prevStart + k].right == s[k].second;
-    if (same) {
+    const std::size_t start = out.size();
+    for (auto [l, r] : s) out.push_back(RECT{l, y0, r, y1});
+    if (JoinsBandAbove(out, prevStart, prevEnd, start, out.size())) {
       for (std::size_t k = prevStart; k < prevEnd; ++k) out[k].bottom = y1;
+      out.resize(start);
       continue;
     }
-    prevStart = out.size();
-    for (auto [l, r] : s) out.push_back(RECT{l, y0, r, y1});
+    prevStart = start;
     prevEnd = out.size();
   }
   return out;
@@ -78,8 +89,8 @@ class BandMerger {
     } else if (mode_ == RGN_DIFF) {
       ib = FirstBandBelow(b_, a_.front().top);
     }
-    const bool keepA = mode_ != RGN_AND;                       // rows of a alone
-    const bool keepB = mode_ == RGN_OR || mode_ == RGN_XOR;    // rows of b alone
+    const bool keepA = mode_ != RGN_AND;                     // rows of a alone
+    const bool keepB = mode_ == RGN_OR || mode_ == RGN_XOR;  // rows of b alone
     out_.reserve(a_.size() + b_.size());
     int y = std::numeric_limits<int>::max();
     if (ia < a_.size()) y = a_[ia].top;
@@ -125,7 +136,7 @@ class BandMerger {
   void Copy(const std::vector<RECT>& src, std::size_t i, std::size_t end, int y0, int y1) {
     const std::size_t start = out_.size();
     for (; i < end; ++i) out_.push_back(RECT{src[i].left, y0, src[i].right, y1});
-    EndBand(start, y0, y1);
+    EndBand(start, y1);
   }
 
   // The bands of src from rectangle i on, the first cut to start at y.
@@ -175,22 +186,16 @@ class BandMerger {
       }
       in = now;
     }
-    EndBand(start, y0, y1);
+    EndBand(start, y1);
   }
 
-  // The rectangles from start on are the band [y0, y1) just made.
-  void EndBand(std::size_t start, int y0, int y1) {
-    const std::size_t n = out_.size() - start;
-    if (n == 0) return;
-    if (prevEnd_ - prevStart_ == n && out_[prevStart_].bottom == y0 && prevEnd_ == start) {
-      bool same = true;
-      for (std::size_t k = 0; same && k < n; ++k)
-        same = out_[prevStart_ + k].left == out_[start + k].left && out_[prevStart_ + k].right == out_[start + k].right;
-      if (same) {
-        for (std::size_t k = prevStart_; k < prevEnd_; ++k) out_[k].bottom = y1;
-        out_.resize(start);
-        return;
-      }
+  // The rectangles from start on are the band just made, ending at y1.
+  void EndBand(std::size_t start, int y1) {
+    if (out_.size() == start) return;
+    if (JoinsBandAbove(out_, prevStart_, prevEnd_, start, out_.size())) {
+      for (std::size_t k = prevStart_; k < prevEnd_; ++k) out_[k].bottom = y1;
+      out_.resize(start);
+      return;
     }
     prevStart_ = start;
     prevEnd_ = out_.size();
@@ -287,12 +292,7 @@ bool Region::Valid() const {
   while (start < rects_.size()) {
     std::size_t end = start;
     while (end < rects_.size() && rects_[end].top == rects_[start].top) ++end;
-    if (prevEnd > prevStart && rects_[prevStart].bottom == rects_[start].top && prevEnd - prevStart == end - start) {
-      bool same = true;
-      for (std::size_t k = 0; same && k < end - start; ++k)
-        same = rects_[prevStart + k].left == rects_[start + k].left && rects_[prevStart + k].right == rects_[start + k].right;
-      if (same) return false;
-    }
+    if (JoinsBandAbove(rects_, prevStart, prevEnd, start, end)) return false;
     prevStart = start;
     prevEnd = end;
     start = end;

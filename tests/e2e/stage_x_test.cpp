@@ -24,6 +24,7 @@
 #include "outline_rects.h"
 #include "platform/bmp.h"
 #include "sprites/outlines.h"
+#include "stage/identity.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ TEST(StageWithoutShapes, RefusedShapeIsReportedAndTheProgramEndsWithStatusOne) {
       [&] {
         for (e2e::WindowId w : desk.AllWindows()) {
           if (desk.Pid(w) == game.pid() && desk.Viewable(w) &&
-              desk.StringProperty(w, "_NET_WM_NAME") == "どすこい栗之助")
+              desk.StringProperty(w, "_NET_WM_NAME") == stage::kAppTitle)
             box = w;
         }
         return box.has_value() || !game.Running();

@@ -61,9 +61,7 @@ class ConfettiTest : public ::testing::Test {
   const Region* FlakeRegion() const {
     return snow.FlakeWindow() ? sim.WindowRegion(snow.FlakeWindow()->hwnd()) : nullptr;
   }
-  const Region* PileRegion() const {
-    return snow.PileWindow() ? sim.WindowRegion(snow.PileWindow()->hwnd()) : nullptr;
-  }
+  const Region* PileRegion() const { return snow.PileWindow() ? sim.WindowRegion(snow.PileWindow()->hwnd()) : nullptr; }
   Region ShapeOf(const SnowFlake& f, bool round = false) const {
     const RECT rc = RGNSnowProbe::FlakeRect(f.sgX, f.sgY, f.nFlakeSize, 15, 15);
     return round ? Region::FromEllipse(rc) : Region::FromRect(rc);
@@ -74,9 +72,7 @@ class ConfettiTest : public ::testing::Test {
       if (r.what == what && snow.FlakeWindow() && r.state.hwnd == snow.FlakeWindow()->hwnd()) ++n;
     return n;
   }
-  void ExpectNoRegionAdrift() const {
-    EXPECT_EQ(sim.LiveRegionCount(), sim.WindowOwnedRegionCount());
-  }
+  void ExpectNoRegionAdrift() const { EXPECT_EQ(sim.LiveRegionCount(), sim.WindowOwnedRegionCount()); }
 
   sim::SimPlatform sim;
   cRGNSnow snow{sim};
@@ -84,13 +80,21 @@ class ConfettiTest : public ::testing::Test {
 
 // --- the window ---------------------------------------------------------
 
-TEST(FrmRGNCommon, IsABorderlessFormOfOneColour) {
-  const plat::FormSpec design = FrmRGNCommonDesign(plat::RGB(0, 0, 255));
-  EXPECT_EQ(design.name, "frmRGNCommon");
-  EXPECT_EQ(design.caption, "Form2");
-  EXPECT_EQ(design.border, plat::Border::None);
-  EXPECT_EQ(design.backColor, plat::RGB(0, 0, 255));
-  EXPECT_EQ(design.icon, nullptr);
+// What the confetti's windows are, as the platform was asked to make them:
+// borderless, of one colour, and passing every click to what lies beneath,
+// so a flake over the message box never swallows the click that ends the
+// celebration.
+TEST_F(ConfettiTest, ItsWindowsAreBorderlessOfOneColourAndLetClicksThrough) {
+  Init(30, -5, -12, false, true);
+  const auto states = sim.States("frmRGNCommon");
+  ASSERT_EQ(states.size(), 2u);  // the flakes' and the pile's
+  for (const sim::WindowState* w : states) {
+    EXPECT_EQ(w->caption, "Form2");
+    EXPECT_EQ(w->border, plat::Border::None);
+    EXPECT_EQ(w->backColor, kRed);
+    EXPECT_EQ(w->icon, nullptr);
+    EXPECT_TRUE(w->clickThrough);
+  }
 }
 
 TEST_F(ConfettiTest, InitCreatesHiddenPlacedWindowsInTheColour) {
@@ -233,16 +237,13 @@ TEST(FlakeShape, LeftTopRoundAndRightBottomDivideWhole) {
     RECT rc;
   };
   const Case cases[] = {
-      {7.4f, 0, 0, 15, 15, {0, 0, 1, 1}},        // covers column 0 only
-      {7.6f, 0, 0, 15, 15, {1, 0, 1, 1}},        // empty
-      {0, 0, 4, 15, 15, {0, 0, 5, 5}},
-      {37.5f, 37.5f, 0, 15, 15, {2, 2, 3, 3}},   // 2.5 and 52.5 round to even
-      {29.5f, 29.5f, 0, 15, 15, {2, 2, 2, 2}},   // 44.5 rounds to 44, not 45
-      {100, 100, 2, 12, 12, {8, 8, 11, 11}},
-      {100, 100, 2, 15, 12, {7, 8, 9, 11}},
-      {-74, -74, 1, 15, 15, {-5, -5, -2, -2}},   // toward zero: s + 2 high
-      {-100, 0, 0, 15, 15, {-7, 0, -5, 1}},
-      {40, 40, 0, 13.333, 13.333, {3, 3, 4, 4}},
+      {7.4f, 0, 0, 15, 15, {0, 0, 1, 1}},                                                // covers column 0 only
+      {7.6f, 0, 0, 15, 15, {1, 0, 1, 1}},                                                // empty
+      {0, 0, 4, 15, 15, {0, 0, 5, 5}},         {37.5f, 37.5f, 0, 15, 15, {2, 2, 3, 3}},  // 2.5 and 52.5 round to even
+      {29.5f, 29.5f, 0, 15, 15, {2, 2, 2, 2}},                                           // 44.5 rounds to 44, not 45
+      {100, 100, 2, 12, 12, {8, 8, 11, 11}},   {100, 100, 2, 15, 12, {7, 8, 9, 11}},
+      {-74, -74, 1, 15, 15, {-5, -5, -2, -2}},  // toward zero: s + 2 high
+      {-100, 0, 0, 15, 15, {-7, 0, -5, 1}},    {40, 40, 0, 13.333, 13.333, {3, 3, 4, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " s" << c.size);
@@ -381,8 +382,8 @@ TEST_F(ConfettiTest, FirstFlakePastTheBottomStartsThePileAndCatchesNothing) {
   Init(2, 4, 10, false, true);
   SnowFlake& a = Flakes()[0];
   SnowFlake& b = Flakes()[1];
-  Still(a, 1500, float(H() - 10 + 1));  // passes the bottom in this move
-  Still(b, 1500, float(H() - 20));      // lands on the new pile's place
+  Still(a, 1500, float(H() - 10 + 1));          // passes the bottom in this move
+  Still(b, 1500, float(H() - 20));              // lands on the new pile's place
   sim.ScriptRandom({0.1, 0.1, 0.1, 0.1, 0.1});  // a's respawn
   snow.RGNSnowMove();
 
@@ -479,8 +480,7 @@ TEST_P(ConfettiModes, EveryRegionAMoveMakesIsHandedOverOrDeleted) {
   EXPECT_EQ(sim.LiveRegionCount(), start);
 }
 
-INSTANTIATE_TEST_SUITE_P(SquareRoundPile, ConfettiModes,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(SquareRoundPile, ConfettiModes, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 TEST_F(ConfettiTest, EndClosesTheWindowsAndIsHarmlessTwice) {
   const int start = sim.LiveRegionCount();

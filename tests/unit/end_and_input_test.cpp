@@ -9,6 +9,7 @@
 #include "game_fixture.h"
 #include "sprites/outlines.h"
 #include "sprites/pose.h"
+#include "stage/identity.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ TEST_P(PoseFailure, EndsTheProgramWithStatusOneAfterItsBox) {
   sim.RefuseShapes(c.refuseShapes);
   int status = -1;
   try {
-    sprites::RGN_SetPose({sim, store, "どすこい栗之助"}, c.pose, *window, 7);
+    sprites::RGN_SetPose({sim, store, stage::kAppTitle}, c.pose, *window,
+                         sprites::POSE_SIZE | sprites::POSE_OUTLINE | sprites::POSE_PICTURE);
   } catch (const sim::ProgramEnded& e) {
     status = e.exitStatus;
   }

@@ -33,14 +33,18 @@ struct ByName {
   }
 };
 
+// Starts the game as the program does: the forms made, then the ring's
+// Load, which lays the stage out and shows it.
+inline void StartGame(stage::Game& g) {
+  stage::CreateForms(g);
+  stage::FrmBase_Load(g);
+}
+
 class GameTest : public ::testing::Test {
  protected:
   explicit GameTest(plat::ScreenInfo screen = sim::DefaultScreen()) : sim(screen), g(sim) {}
 
-  void Start() {
-    stage::CreateForms(g);
-    stage::FrmBase_Load(g);
-  }
+  void Start() { StartGame(g); }
   // Starts the program and sets up the first bout with both wrestlers on
   // show, as the start sequence leaves them.
   void StartWithWrestlersShown() {
@@ -61,6 +65,13 @@ class GameTest : public ::testing::Test {
     std::vector<std::string> out;
     for (auto& [t, text] : Captions(label)) out.push_back(text);
     return out;
+  }
+  // How long after t0 the message box first showed `text` (at t0 or later);
+  // -1 when it never did.
+  std::int64_t CaptionAfter(std::int64_t t0, const std::string& text) const {
+    for (auto& [t, c] : Captions())
+      if (c == text && t >= t0) return t - t0;
+    return -1;
   }
   std::string Label1() const { return g.FrmMbox.Label1->Caption(); }
 

@@ -18,6 +18,7 @@ namespace {
 using testing_support::ByName;
 using testing_support::GameTest;
 using testing_support::MakeScreen;
+using testing_support::StartGame;
 
 // The same screen with its origin at (x, y).
 plat::ScreenInfo At(plat::ScreenInfo s, int x, int y) {
@@ -222,8 +223,7 @@ TEST(FollowsTheWorkAreaBurst, BurstOfChangesEndsWhereTheLastPutsTheStageWithTheB
   const plat::ScreenInfo last = At(MakeScreen(1600, 900, 40), -1600, 0);
   sim::SimPlatform sim(from);
   stage::Game g(sim);
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
+  StartGame(g);
   stage::StartBout(g);
   // Somewhere in a bout: the boy hopping, the bear a step nearer.
   g.frmPlayer->Move(g.frmPlayer->Left() + 45, g.nGroundTop - 30);
@@ -263,8 +263,7 @@ TEST(FollowsTheWorkAreaBurst, ChangeBeforeTheStageIsBuiltMovesNothing) {
 // the simulated desktop.
 struct Bout {
   explicit Bout(const plat::ScreenInfo& s) : sim(s), g(sim) {
-    stage::CreateForms(g);
-    stage::FrmBase_Load(g);
+    StartGame(g);
     for (plat::Timer* timer : {g.FrmBase.Timer1, g.FrmBase.Timer2}) {
       auto tick = timer->Tick;
       const bool& running = timer == g.FrmBase.Timer1 ? g.inTimer1 : g.inTimer2;

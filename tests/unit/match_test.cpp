@@ -100,16 +100,10 @@ TEST_F(MatchFlow, ResultsAreAnnouncedAfterOneSecondAndTheNextBoutFollowsTwoSecon
   const std::int64_t t0 = sim.Now();
   stage::EndBout(g, "player");
   stage::EndBout(g, "com");
-  const auto captions = Captions();
-  auto at = [&](const std::string& text) {
-    for (auto& [t, c] : captions)
-      if (c == text) return t - t0;
-    return std::int64_t(-1);
-  };
-  EXPECT_EQ(at("栗之助の勝ち"), 1000);
-  EXPECT_EQ(at("二回目"), 3000);
-  EXPECT_EQ(at("熊さんの勝ち"), 4000);
-  EXPECT_EQ(at("三回目"), 6000);
+  EXPECT_EQ(CaptionAfter(t0, "栗之助の勝ち"), 1000);
+  EXPECT_EQ(CaptionAfter(t0, "二回目"), 3000);
+  EXPECT_EQ(CaptionAfter(t0, "熊さんの勝ち"), 4000);
+  EXPECT_EQ(CaptionAfter(t0, "三回目"), 6000);
 }
 
 TEST_F(MatchFlow, StartSequenceCallsAndThenShowsTheWrestlers) {
@@ -143,14 +137,8 @@ TEST_F(MatchFlow, CleanSweepCelebratesUntilTheNextClick) {
   const std::int64_t t0 = sim.Now();
   stage::EndBout(g, "player");
 
-  const auto captions = Captions();
-  auto at = [&](const std::string& text) {
-    for (auto& [t, c] : captions)
-      if (c == text && t >= t0) return t - t0;
-    return std::int64_t(-1);
-  };
-  EXPECT_EQ(at("栗之助全勝"), 3000);
-  EXPECT_EQ(at("つよいぞ栗之助"), 5000);
+  EXPECT_EQ(CaptionAfter(t0, "栗之助全勝"), 3000);
+  EXPECT_EQ(CaptionAfter(t0, "つよいぞ栗之助"), 5000);
 
   // The confetti fell: three flake windows in red, green and blue were shown.
   const auto flakes = sim.States("frmRGNCommon");

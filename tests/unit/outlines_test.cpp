@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/region.h"
+#include "platform/sim/sim_platform.h"
 #include "sprites/outlines.h"
 #include "sprites/poses.h"
 
@@ -21,11 +22,22 @@ class OutlineTable : public ::testing::Test {
   static bool Inside(int k, int x, int y) { return plat::Region::FromRects(Rects(k)).Contains(x, y); }
 };
 
-TEST_F(OutlineTable, RecordsLieEndToEndAt896BytesEach) {
+// The table is read as raw bytes by the region call: record k's 32-byte
+// header and 16-byte rectangles start 896 · k bytes into it, little-endian.
+TEST_F(OutlineTable, EachRecordsBytesMakeItsOutlineInTheRegionCall) {
+  sim::SimPlatform sim;
   const auto* base = reinterpret_cast<const unsigned char*>(RgnOutlines);
-  for (int k = 0; k < sprites::kOutlineRecords; ++k)
-    EXPECT_EQ(reinterpret_cast<const unsigned char*>(&RgnOutlines[k]) - base, 896 * k);
-  EXPECT_EQ(sizeof(RgnOutlines), 14u * 896u);
+  const plat::XFORM identity{1, 0, 0, 1, 0, 0};
+  for (int k = 0; k < sprites::kPoseCount; ++k) {
+    SCOPED_TRACE(k);
+    const std::uint32_t length = 32 + 16 * std::uint32_t(sprites::kPoses[k].rectangles);
+    const plat::HRGN rgn = sim.ExtCreateRegion(&identity, length, base + 896 * k);
+    ASSERT_NE(rgn, 0u);
+    ASSERT_NE(sim.RegionOf(rgn), nullptr);
+    EXPECT_EQ(sim.RegionOf(rgn)->Rects(), Rects(k));
+    sim.DeleteObject(rgn);
+  }
+  EXPECT_EQ(sim.LiveRegionCount(), 0);
 }
 
 TEST_F(OutlineTable, HeadersHoldSizeTypeCountAndDataLength) {

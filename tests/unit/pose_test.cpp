@@ -3,6 +3,7 @@
 #include "platform/sim/sim_platform.h"
 #include "sprites/outlines.h"
 #include "sprites/pose.h"
+#include "stage/identity.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class PoseTest : public ::testing::Test {
     window->SetWidth(1000);
     window->SetHeight(2000);
   }
-  void Dress(int pose, int flags) { sprites::RGN_SetPose({sim, store, "どすこい栗之助"}, pose, *window, flags); }
+  void Dress(int pose, int flags) { sprites::RGN_SetPose({sim, store, stage::kAppTitle}, pose, *window, flags); }
   const plat::Region* Shape() const { return sim.WindowRegion(window->hwnd()); }
   static plat::Region Outline(int pose) {
     const auto& r = sprites::RgnOutlines[pose];
@@ -112,7 +113,7 @@ TEST_F(PoseTest, UnreadableRegionDataIsReportedAndEndsTheProgram) {
   EXPECT_THROW(Dress(13, POSE_OUTLINE), sim::ProgramEnded);
   ASSERT_EQ(sim.MessageBoxes().size(), 1u);
   EXPECT_EQ(sim.MessageBoxes()[0].text, "It failed in reading of region data.");
-  EXPECT_EQ(sim.MessageBoxes()[0].title, "どすこい栗之助");
+  EXPECT_EQ(sim.MessageBoxes()[0].title, stage::kAppTitle);
   EXPECT_TRUE(sim.Ended());
   // The window keeps the region it had and nothing leaked.
   EXPECT_EQ(*Shape(), before);

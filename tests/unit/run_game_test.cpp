@@ -2,6 +2,9 @@
 // loop, which runs the player's clicks until the game ends the program.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/sim/sim_platform.h"
 #include "run_game.h"
 
@@ -28,13 +31,25 @@ TEST(RunGame, ShowsTheStageThenRunsTheLoopUntilTheExitCommand) {
   ASSERT_EQ(sim.Popups().size(), 1u);
 }
 
-TEST(RunGame, ReturnsWhatTheLoopReturnsWhenItEndsWithoutTheGame) {
-  sim::SimPlatform sim(sim::DefaultScreen());
-  sim.SetTimeLimit(60'000);
-  // At rest nothing is scheduled, so the simulated loop runs dry at once.
-  EXPECT_EQ(app::RunGame(sim), plat::kExitOk);
+// A desktop whose loop notes what stood on the screen when it began and
+// then ends with a status of its own.
+class LoopThatReturns : public sim::SimPlatform {
+ public:
+  int Run() override {
+    for (const char* form : {"FrmBase", "frmPow", "FrmMbox", "frmPlayer"}) {
+      const sim::WindowState* s = State(form);
+      if (s != nullptr && s->visible) shownAtLoop.push_back(form);
+    }
+    return 42;
+  }
+  std::vector<std::string> shownAtLoop;
+};
+
+TEST(RunGame, ShowsTheStageBeforeTheLoopAndReturnsWhatTheLoopReturns) {
+  LoopThatReturns sim;
+  EXPECT_EQ(app::RunGame(sim), 42);
+  EXPECT_EQ(sim.shownAtLoop, (std::vector<std::string>{"FrmBase", "frmPow", "FrmMbox", "frmPlayer"}));
   EXPECT_FALSE(sim.Ended());
-  EXPECT_EQ(sim.Now(), 0);
 }
 
 }  // namespace

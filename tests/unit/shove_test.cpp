@@ -14,6 +14,7 @@ namespace {
 using plat::POINT;
 using testing_support::ByName;
 using testing_support::GameTest;
+using testing_support::StartGame;
 
 struct DetectorCase {
   const char* name;
@@ -63,9 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ShoveInput : public GameTest {
  protected:
-  void SetUp() override {
-    StartWithWrestlersShown();
-  }
+  void SetUp() override { StartWithWrestlersShown(); }
   std::vector<sim::Record> MovesSince(std::size_t mark, const std::string& form) const {
     std::vector<sim::Record> out;
     const auto& h = sim.History();
@@ -79,8 +78,7 @@ TEST_F(ShoveInput, FirstTickAfterStartUpNeverShovesWhereverTheCursorIs) {
   for (POINT cursor : {POINT{500, 300}, POINT{-300, -40}, POINT{1023, 767}, POINT{0, 0}}) {
     sim::SimPlatform fresh;
     stage::Game game(fresh);
-    stage::CreateForms(game);
-    stage::FrmBase_Load(game);
+    StartGame(game);
     stage::StartBout(game);
     const double boyLeft = game.frmPlayer->Left();
     fresh.SetCursor(cursor);

@@ -493,22 +493,31 @@ TEST(SimRandom, ScriptedValuesComeFirstThenAFixedUniformSequence) {
 // --- forms and records ------------------------------------------------------
 
 TEST(SimForms, ScreenIsTheOneGiven) {
-  SimPlatform d;
-  const plat::ScreenInfo s = d.Screen();
-  EXPECT_EQ(s.screenPx, (plat::RECT{0, 0, 1024, 768}));
-  EXPECT_EQ(s.workAreaPx, (plat::RECT{0, 0, 1024, 738}));
-  EXPECT_EQ(s.twipsPerPixelX, 15);
-  EXPECT_EQ(s.twipsPerPixelY, 15);
-  plat::ScreenInfo custom = s;
-  custom.workAreaPx.top = 40;
+  // Without one: the default desktop the game tests stand on, 96 dpi with a
+  // panel along the bottom.
+  const plat::ScreenInfo s = SimPlatform().Screen();
+  EXPECT_EQ(s.twipsPerPixelX, 1440.0 / 96);
+  EXPECT_EQ(s.twipsPerPixelY, 1440.0 / 96);
+  EXPECT_EQ(s.workAreaPx.left, s.screenPx.left);
+  EXPECT_EQ(s.workAreaPx.top, s.screenPx.top);
+  EXPECT_EQ(s.workAreaPx.right, s.screenPx.right);
+  EXPECT_LT(s.workAreaPx.bottom, s.screenPx.bottom);
+  // Given one, every field is kept as it is.
+  plat::ScreenInfo custom;
+  custom.screenPx = {-1280, 0, 0, 1024};
+  custom.workAreaPx = {-1280, 40, -10, 1000};
   custom.twipsPerPixelX = 12;
-  SimPlatform c(custom);
-  EXPECT_EQ(c.Screen().workAreaPx, custom.workAreaPx);
-  EXPECT_EQ(c.Screen().twipsPerPixelX, 12);
+  custom.twipsPerPixelY = 7.5;
+  const plat::ScreenInfo c = SimPlatform(custom).Screen();
+  EXPECT_EQ(c.screenPx, custom.screenPx);
+  EXPECT_EQ(c.workAreaPx, custom.workAreaPx);
+  EXPECT_EQ(c.twipsPerPixelX, 12);
+  EXPECT_EQ(c.twipsPerPixelY, 7.5);
 }
 
 TEST(SimForms, ScriptedScreenChangeComesAtItsTimeThroughThePump) {
   SimPlatform d;
+  const plat::RECT first = d.Screen().workAreaPx;
   plat::ScreenInfo wide = d.Screen();
   wide.screenPx = {-1920, 0, 0, 1080};
   wide.workAreaPx = {-1920, 0, 0, 1040};
@@ -516,7 +525,7 @@ TEST(SimForms, ScriptedScreenChangeComesAtItsTimeThroughThePump) {
   d.ScreenChanged = [&] { heard.emplace_back(d.Now(), d.Screen().workAreaPx); };
   d.ChangeScreen(100, wide);
   d.Sleep(150);  // a pause delivers nothing: the old screen still stands
-  EXPECT_EQ(d.Screen().workAreaPx, (plat::RECT{0, 0, 1024, 738}));
+  EXPECT_EQ(d.Screen().workAreaPx, first);
   EXPECT_TRUE(heard.empty());
   d.DoEvents();
   ASSERT_EQ(heard.size(), 1u);
@@ -528,7 +537,7 @@ TEST(SimForms, ScriptedScreenChangeComesAtItsTimeThroughThePump) {
   d.ChangeScreen(200, wide);
   d.RunUntil(300);
   ASSERT_EQ(heard.size(), 3u);
-  EXPECT_EQ(heard[1].second, (plat::RECT{0, 0, 1024, 738}));
+  EXPECT_EQ(heard[1].second, first);
   EXPECT_EQ(heard[2], (std::pair<std::int64_t, plat::RECT>{200, wide.workAreaPx}));
   EXPECT_EQ(d.ScreenChanges(), 3);
 }
@@ -536,7 +545,8 @@ TEST(SimForms, ScriptedScreenChangeComesAtItsTimeThroughThePump) {
 TEST(SimForms, EveryChangeIsRecordedWithTheFullStateAfterIt) {
   SimPlatform p;
   auto f = p.CreateForm(Spec("frmPlayer", 600, 900));
-  plat::Label* l = f->AddLabel(plat::LabelSpec{"Label1", "design", 0, 0, 100, 100, {}, plat::Align::Left, false, 0, false});
+  plat::Label* l =
+      f->AddLabel(plat::LabelSpec{"Label1", "design", 0, 0, 100, 100, {}, plat::Align::Left, false, 0, false});
   plat::PictureBox* box = f->AddPictureBox(plat::PictureBoxSpec{"Picture1", 0, 0, 50, 10, 0, false});
   p.Sleep(5);
   f->Move(150, 300);

@@ -9,6 +9,7 @@ namespace {
 
 using testing_support::GameTest;
 using testing_support::MakeScreen;
+using testing_support::StartGame;
 
 struct Layout {
   const char* name;
@@ -80,18 +81,16 @@ TEST_P(StartupLayout, WhatShowsAfterStartUp) {
   EXPECT_EQ(sim.RandomizeCalls(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, StartupLayout,
-    ::testing::Values(Layout{"Small_PanelBelow", MakeScreen(1024, 768, 30)},
-                      Layout{"Wide_NoPanel", MakeScreen(1920, 1080, 0)},
-                      Layout{"Dense_12TwipsPerPixel", MakeScreen(1600, 900, 40, 12)}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, StartupLayout,
+                         ::testing::Values(Layout{"Small_PanelBelow", MakeScreen(1024, 768, 30)},
+                                           Layout{"Wide_NoPanel", MakeScreen(1920, 1080, 0)},
+                                           Layout{"Dense_12TwipsPerPixel", MakeScreen(1600, 900, 40, 12)}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StartupPlacement, PanelAtTheTopLeavesTheStageOnTheScreensBottomEdge) {
   sim::SimPlatform sim(MakeScreen(1024, 768, -30));
   stage::Game g(sim);
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
+  StartGame(g);
   const auto& ring = *sim.State("FrmBase");
   EXPECT_DOUBLE_EQ(ring.top + ring.height, 768 * 15 + 15);
 }
@@ -102,8 +101,7 @@ TEST(StartupPlacement, CentringFollowsThePrimaryScreensOwnLeftEdge) {
   s.workAreaPx = {1280, 0, 2304, 738};
   sim::SimPlatform sim(s);
   stage::Game g(sim);
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
+  StartGame(g);
   const auto& ring = *sim.State("FrmBase");
   EXPECT_DOUBLE_EQ(ring.left + ring.width / 2, (1280 + 512) * 15.0);
 }

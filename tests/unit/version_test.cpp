@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game_fixture.h"
+#include "stage/identity.h"
 
 namespace {
 
@@ -23,8 +26,8 @@ TEST_F(VersionBox, ShowsItsTextsModallyCentredOnTheScreen) {
   const auto& box = *sim.State("frm_Version");
   EXPECT_TRUE(box.visible);
   EXPECT_TRUE(box.modal);
-  EXPECT_EQ(box.labelCaptions.at("Label3"), "どすこい栗之助");
-  EXPECT_EQ(box.labelCaptions.at("Label2(1)"), "Version 1.0.0");
+  EXPECT_EQ(box.labelCaptions.at("Label3"), stage::kAppTitle);
+  EXPECT_EQ(box.labelCaptions.at("Label2(1)"), std::string("Version ") + stage::kAppVersion);
   EXPECT_FALSE(box.labelCaptions.at("Label1").empty());
   const plat::ScreenInfo s = sim.Screen();
   EXPECT_NEAR(box.left + box.width / 2, (s.screenPx.right * 15) / 2.0, 15);
@@ -34,14 +37,19 @@ TEST_F(VersionBox, ShowsItsTextsModallyCentredOnTheScreen) {
 
 TEST_F(VersionBox, EnterOkAndTheCloseBoxEachCloseAndUnloadIt) {
   Start();
-  for (const char* how : {"enter", "ok", "close"}) {
-    SCOPED_TRACE(how);
+  const struct {
+    const char* name;
+    std::function<void(sim::SimPlatform&, std::int64_t)> close;
+  } kWays[] = {
+      {"enter", [](sim::SimPlatform& s, std::int64_t t) { s.PressEnter(t, "frm_Version"); }},
+      {"ok", [](sim::SimPlatform& s, std::int64_t t) { s.PressButton(t, "frm_Version", "Command1"); }},
+      {"close", [](sim::SimPlatform& s, std::int64_t t) { s.CloseBox(t, "frm_Version"); }},
+  };
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
     OpenBox();
     plat::Form* box = sim.FindForm("frm_Version");
-    const std::int64_t t = sim.Now();
-    if (std::string(how) == "enter") sim.PressEnter(t, "frm_Version");
-    if (std::string(how) == "ok") sim.PressButton(t, "frm_Version", "Command1");
-    if (std::string(how) == "close") sim.CloseBox(t, "frm_Version");
+    way.close(sim, sim.Now());
     sim.RunFor(1);
     EXPECT_FALSE(box->Loaded());
     EXPECT_FALSE(sim.State("frm_Version")->loaded);
@@ -78,7 +86,6 @@ class Exit : public GameTest {
   void ExpectUnloaded() {
     for (const char* name : {"FrmBase", "frmCom", "frmPlayer"}) EXPECT_FALSE(sim.State(name)->loaded) << name;
     EXPECT_TRUE(sim.EnabledTimers().empty());
-    EXPECT_FALSE(g.frmMenu.loaded);
   }
   std::int64_t ended = 0;
 };

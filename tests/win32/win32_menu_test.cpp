@@ -1,7 +1,6 @@
-// The popup menu, the boxes and the command line of the Win32 platform: a
-// pump run inside the menu's loop leaves the menu its input, the hidden
-// owner cannot be closed, a box answers a click on the stage it blocks, and
-// the command line answers as the Linux program does.
+// The popup menu and the boxes of the Win32 platform: a pump run inside the
+// menu's loop leaves the menu its input, the hidden owner cannot be closed,
+// and a box answers a click on the stage it blocks.
 #include "platform/win32/win32_platform.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
@@ -9,8 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include "windows/command_line.h"
 
 namespace {
 
@@ -241,73 +238,6 @@ TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {
   EXPECT_FALSE(seen.stageEnabled);
   EXPECT_EQ(seen.pressAnswered, TRUE);
   EXPECT_TRUE(IsWindowEnabled(stageWindow)) << "the stage stayed blocked";
-}
-
-// --- the command line ----------------------------------------------------------
-
-struct CommandCase {
-  const char* name;
-  std::vector<std::string> args;
-  int status;  // -1: the game starts
-  const char* out;
-  const char* err;
-};
-
-class CommandLine : public testing::TestWithParam<CommandCase> {};
-
-constexpr char kUsage[] = " Usage: dosukoi [--help | --version]\n";
-
-TEST_P(CommandLine, AnswersAsTheLinuxProgramDoes) {
-  const CommandCase& c = GetParam();
-  const auto answer = cli::AnswerCommandLine(c.args);
-  if (c.status < 0) {
-    EXPECT_FALSE(answer.has_value());
-    return;
-  }
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->status, c.status);
-  EXPECT_EQ(answer->out.substr(0, std::string(c.out).size()), c.out);
-  EXPECT_EQ(answer->err, c.err[0] ? std::string("dosukoi: ") + c.err + kUsage : "");
-  if (c.status == 2) {
-    EXPECT_EQ(answer->out, "");
-  }
-}
-
-std::string CaseName(const testing::TestParamInfo<CommandCase>& c) { return c.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLine,
-    testing::Values(CommandCase{"Nothing", {}, -1, "", ""}, CommandCase{"OnlyTheEndOfOptions", {"--"}, -1, "", ""},
-                    CommandCase{
-                        "Help", {"--help"}, 0, "Usage: dosukoi [options]\nどすこい栗之助\nSumo with the bear", ""},
-                    CommandCase{"ShortHelp", {"-h"}, 0, "Usage: dosukoi [options]\n", ""},
-                    CommandCase{"HelpBeatsVersion", {"--version", "--help"}, 0, "Usage: dosukoi [options]\n", ""},
-                    CommandCase{"Version", {"--version"}, 0, "dosukoi " DOSUKOI_VERSION "\n", ""},
-                    CommandCase{"ShortVersion", {"-v"}, 0, "dosukoi " DOSUKOI_VERSION "\n", ""},
-                    CommandCase{"UnknownOption", {"--frobnicate"}, 2, "", "Unknown option 'frobnicate'."},
-                    CommandCase{"SingleDashWord", {"-hv"}, 2, "", "Unknown option 'hv'."},
-                    CommandCase{"QtsHelpAll", {"--help-all"}, 2, "", "Unknown option 'help-all'."},
-                    CommandCase{"TwoUnknown", {"-x", "-y"}, 2, "", "Unknown options: x, y."},
-                    CommandCase{"Stray", {"stray"}, 2, "", "Unexpected argument 'stray'."},
-                    CommandCase{"StrayAfterHelp", {"--help", "stray"}, 2, "", "Unexpected argument 'stray'."},
-                    CommandCase{"UnknownBeforeStray", {"stray", "-x"}, 2, "", "Unknown option 'x'."},
-                    CommandCase{"ADash", {"-"}, 2, "", "Unexpected argument '-'."},
-                    CommandCase{"AfterTheEndOfOptions", {"--", "--help"}, 2, "", "Unexpected argument '--help'."},
-                    CommandCase{"AValue", {"--help=3"}, 2, "", "Unexpected value after '--help'."}),
-    CaseName);
-
-TEST(CommandLineHelp, IsTheLinuxProgramsHelpLineForLine) {
-  const auto answer = cli::AnswerCommandLine({"--help"});
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->out,
-            "Usage: dosukoi [options]\n"
-            "どすこい栗之助\n"
-            "Sumo with the bear on the strip of desktop above the taskbar, played with the mouse.\n"
-            "Right-click the ring for the menu; its last item exits.\n"
-            "\n"
-            "Options:\n"
-            "  -h, --help     Displays help on commandline options.\n"
-            "  -v, --version  Displays version information.\n");
 }
 
 }  // namespace

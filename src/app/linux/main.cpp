@@ -1,4 +1,5 @@
 // The Linux program: the Qt platform under the game.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,21 +27,27 @@ int ClaimThisDisplay() {
   switch (plat::x11::ClaimStage(display)) {
     case plat::x11::StageClaim::Mine: return plat::kExitOk;
     case plat::x11::StageClaim::Taken:
-      std::fprintf(stderr, "dosukoi: a stage is already running on display %s\n", display.c_str());
+      std::fprintf(stderr, "%s: a stage is already running on display %s\n", stage::kProgramName, display.c_str());
       return plat::kExitAlreadyRunning;
     case plat::x11::StageClaim::NoDisplay: break;
   }
   if (display.empty())
-    std::fputs("dosukoi: no X display to play on: DISPLAY is not set\n", stderr);
+    std::fprintf(stderr, "%s: no X display to play on: DISPLAY is not set\n", stage::kProgramName);
   else
-    std::fprintf(stderr, "dosukoi: cannot open the X display '%s' (is an X server running there?)\n", display.c_str());
+    std::fprintf(stderr, "%s: cannot open the X display '%s' (is an X server running there?)\n", stage::kProgramName,
+                 display.c_str());
   return plat::kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = cli::HandleCommandLine(argc, argv)) return *status;
+  // Answered before any display is opened.
+  if (const auto answer = cli::AnswerCommandLine({argv + std::min(argc, 1), argv + argc})) {
+    std::fputs(answer->out.c_str(), stdout);
+    std::fputs(answer->err.c_str(), stderr);
+    return answer->status;
+  }
   // Qt would abort without a display; the claim says why instead. Wayland
   // sessions run the program through XWayland, so an X display is all it
   // needs.

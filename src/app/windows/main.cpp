@@ -5,7 +5,7 @@
 #include "platform/exit_status.h"
 #include "run_game.h"
 #include "stage/identity.h"
-#include "windows/command_line.h"
+#include "windows/console.h"
 // After the game's and the platform's own headers: windows.h's macros must
 // not meet their names.
 #include "platform/win32/win.h"
@@ -31,7 +31,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return answer->status;
   }
   if (!plat::win32::ClaimSession()) {
-    Complain("dosukoi: already running in this session\n");
+    Complain((std::string(stage::kProgramName) + ": already running in this session\n").c_str());
     plat::win32::AskRunningInstanceToComeForward();
     return plat::kExitAlreadyRunning;
   }

@@ -2,18 +2,16 @@
 
 #include <cstddef>
 
+#include "platform/embedded_files.h"
+
 namespace assets::detail {
-struct File {
-  const unsigned char* data;
-  std::size_t size;
-};
-extern const File kFiles[];
+// Made by the build (cmake/EmbedAssets.cmake).
+extern const plat::EmbeddedFile kFiles[];
 extern const std::size_t kFileCount;
 }  // namespace assets::detail
 
 namespace assets {
 namespace {
-constexpr int kPoseCount = 13;
 std::span<const std::uint8_t> FileAt(std::size_t i) {
   if (i >= detail::kFileCount) return {};
   return {detail::kFiles[i].data, detail::kFiles[i].size};

@@ -7,7 +7,10 @@
 
 namespace assets {
 
-// pose 0 to 12; an empty span for anything else.
+// The pose pictures built in, numbered from 0; the icon comes after them.
+inline constexpr int kPoseCount = 13;
+
+// pose 0 to kPoseCount − 1; an empty span for anything else.
 std::span<const std::uint8_t> PoseBmp(int pose);
 // 32 × 32, 16 colours: the boy from the front.
 std::span<const std::uint8_t> IconBmp();

@@ -1,5 +1,6 @@
 // The approach: from "のこった！" until the wrestlers meet. Timer2's tick.
 #include "bout/bout.h"
+#include "bout/rules.h"
 #include "platform/numbers.h"
 
 namespace bout {
@@ -21,21 +22,21 @@ void Timer2_Timer(stage::Game& g) {
   DetectShove(g, sample);
   if (g.vShove) {
     HopWrestler(g, boy, boyLeft);
-    boy.Move(boyLeft + DriftX(g, middle0) + 15, g.nGroundTop);
+    boy.Move(boyLeft + DriftX(g, middle0) + kShoveStepTwips, g.nGroundTop);
     g.p.DoEvents();
     g.vShove = false;
   }
   g.ptLastCursor = sample;
 
   // The bear steps two ticks in three.
-  if (plat::Int(g.p.Rnd() * 3) > 0) {
+  if (plat::Int(g.p.Rnd() * kBearStepRoll) > 0) {
     HopWrestler(g, bear, bearLeft + DriftX(g, middle0));
-    bear.Move(bearLeft + DriftX(g, middle0) - 15, g.nGroundTop);
+    bear.Move(bearLeft + DriftX(g, middle0) - kShoveStepTwips, g.nGroundTop);
     g.p.DoEvents();
   }
 
   const float gap = plat::Single(double(plat::Single(bear.Left())) - double(plat::Single(boy.Left())));
-  if (gap < plat::Single(14 * g.TPPX())) {
+  if (gap < plat::Single(kMeetGapPx * g.TPPX())) {
     g.FrmMbox.form->Hide();
     g.FrmBase.Timer2->SetEnabled(false);
     g.FrmBase.Timer1->SetEnabled(true);

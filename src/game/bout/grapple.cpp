@@ -1,6 +1,7 @@
 // The grapple: from contact until one wrestler loses. Timer1's tick, the six
 // endings and the loser's flight.
 #include "bout/bout.h"
+#include "bout/rules.h"
 #include "platform/numbers.h"
 #include "stage/stage.h"
 
@@ -34,7 +35,9 @@ struct TickStart {
   std::int32_t ground;
 };
 
-void UpdateGauge(stage::Game& g) { g.frmPow.Picture1->SetWidth(Single((5 * g.nBoyStreak + 1) * g.TPPY())); }
+void UpdateGauge(stage::Game& g) {
+  g.frmPow.Picture1->SetWidth(Single((kGaugePxPerShove * g.nBoyStreak + 1) * g.TPPY()));
+}
 
 void RunEnding(stage::Game& g, const Ending& e, const TickStart& at) {
   g.FrmBase.Timer1->SetEnabled(false);
@@ -50,15 +53,11 @@ void RunEnding(stage::Game& g, const Ending& e, const TickStart& at) {
   const std::int32_t top = (e.boyWins ? at.bearTop : at.boyTop) + (g.nGroundTop - at.ground);
   const int direction = e.boyWins ? +1 : -1;
   switch (e.fall) {
-    case Fall::HighArc:
-      ThrowFlight(g, loser, left, top, direction, Arc::High, g.nGroundTop);
-      break;
+    case Fall::HighArc: ThrowFlight(g, loser, left, top, direction, Arc::High, g.nGroundTop); break;
     case Fall::LowArc:
-      ThrowFlight(g, loser, left, top, direction, Arc::Low, g.nGroundTop + 6 * g.TPPX());
+      ThrowFlight(g, loser, left, top, direction, Arc::Low, g.nGroundTop + kPushedOutDropPx * g.TPPX());
       break;
-    case Fall::Straight:
-      loser.Move(left, g.nGroundTop);
-      break;
+    case Fall::Straight: loser.Move(left, g.nGroundTop); break;
   }
   g.SetPose(e.loserPose, loser);
   g.p.DoEvents();
@@ -70,13 +69,15 @@ void RunEnding(stage::Game& g, const Ending& e, const TickStart& at) {
 
 void ThrowFlight(stage::Game& g, plat::Form& window, std::int32_t left, std::int32_t top, int direction, Arc arc,
                  double landingTop) {
-  const int k = arc == Arc::High ? 2 : 1;
-  const int c = arc == Arc::High ? 2 : 1;
-  for (int i = 0; i < 5; ++i) {
+  // Step i rises by rise · (crest − i) pixels: up while i is below the
+  // crest, then down.
+  const int rise = arc == Arc::High ? 2 : 1;
+  const int crest = arc == Arc::High ? 2 : 1;
+  for (int i = 0; i < kFlightSteps; ++i) {
     left = plat::RoundEven(left + direction * g.TPPX());
-    top = plat::RoundEven(top - k * g.TPPY() * (c - i));
+    top = plat::RoundEven(top - rise * g.TPPY() * (crest - i));
     window.Move(left, top);
-    g.p.Sleep(100);  // no messages run during the flight
+    g.p.Sleep(kFlightStepMs);  // no messages run during the flight
   }
   left += direction * (plat::RoundEven(window.Width()) / 2);
   window.Move(left, landingTop);
@@ -91,32 +92,36 @@ void Timer1_Timer(stage::Game& g) {
   plat::Form& boy = *g.frmPlayer;
   plat::Form& bear = *g.frmCom;
   plat::Form& ring = *g.FrmBase.form;
-  const TickStart at{plat::RoundEven(boy.Left()), plat::RoundEven(boy.Top()), plat::RoundEven(bear.Left()),
-                     plat::RoundEven(bear.Top()), g.stageMiddle, g.nGroundTop};
+  const TickStart at{plat::RoundEven(boy.Left()),
+                     plat::RoundEven(boy.Top()),
+                     plat::RoundEven(bear.Left()),
+                     plat::RoundEven(bear.Top()),
+                     g.stageMiddle,
+                     g.nGroundTop};
 
   const plat::POINT sample = TakeCursorSample(g);
 
-  // The boy's flick: a rise or fall of more than 150 pixels since the last
+  // The boy's flick: a rise or fall of more than kFlickPx since the last
   // saved sample. Wide arithmetic: the cursor may sit anywhere.
-  if (g.nBoyStreak > 2) {
+  if (g.nBoyStreak > kBoyStreakBeforeFlick) {
     const std::int64_t lastY = g.ptLastCursor.y;
-    if (sample.y < lastY - 150) {
+    if (sample.y < lastY - kFlickPx) {
       RunEnding(g, kBoyThrows, at);
       return;
     }
-    if (sample.y > lastY + 150) {
+    if (sample.y > lastY + kFlickPx) {
       RunEnding(g, kBoySlapsDown, at);
       return;
     }
   }
 
-  if (g.nBearStreak == 5) {
-    const std::int32_t r = plat::Int(g.p.Rnd() * 3);
-    if (r == 1) {
+  if (g.nBearStreak == kBearStreakToThrow) {
+    const std::int32_t r = plat::Int(g.p.Rnd() * kBearThrowRoll);
+    if (r == kBearRollThrows) {
       RunEnding(g, kBearThrows, at);
       return;
     }
-    if (r == 2) {
+    if (r == kBearRollSlapsDown) {
       RunEnding(g, kBearSlapsDown, at);
       return;
     }
@@ -132,22 +137,22 @@ void Timer1_Timer(stage::Game& g) {
   }
   g.ptLastCursor = sample;
 
-  if (plat::Int(g.p.Rnd() * 12) > g.nBearPower) {
+  if (plat::Int(g.p.Rnd() * kBearShoveRoll) > g.nBearPower) {
     HopWrestler(g, bear, at.bearLeft + DriftX(g, at.middle));
     bearShoved = true;
   }
 
   const std::int32_t drift = DriftX(g, at.middle);
   if (boyShoved && !bearShoved) {
-    boy.Move(at.boyLeft + drift + 15, g.nGroundTop);
-    bear.Move(at.bearLeft + drift + 15, g.nGroundTop);
+    boy.Move(at.boyLeft + drift + kShoveStepTwips, g.nGroundTop);
+    bear.Move(at.bearLeft + drift + kShoveStepTwips, g.nGroundTop);
     g.p.DoEvents();
     g.nBoyStreak += 1;
     g.nBearStreak = 0;
     UpdateGauge(g);
   } else if (bearShoved && !boyShoved) {
-    boy.Move(at.boyLeft + drift - 15, g.nGroundTop);
-    bear.Move(at.bearLeft + drift - 15, g.nGroundTop);
+    boy.Move(at.boyLeft + drift - kShoveStepTwips, g.nGroundTop);
+    bear.Move(at.bearLeft + drift - kShoveStepTwips, g.nGroundTop);
     g.p.DoEvents();
     g.nBearStreak += 1;
     g.nBoyStreak = 0;
@@ -156,13 +161,13 @@ void Timer1_Timer(stage::Game& g) {
 
   const float ringLeft = Single(ring.Left());
   const float ringRight = Single(double(ringLeft) + double(Single(ring.Width())));
-  const float eightPx = Single(8 * g.TPPX());
-  const float bearRight = Single(double(Single(bear.Left())) + double(Single(bear.Width())) - double(eightPx));
+  const float margin = Single(kRingMarginPx * g.TPPX());
+  const float bearRight = Single(double(Single(bear.Left())) + double(Single(bear.Width())) - double(margin));
   if (ringRight < bearRight) {
     RunEnding(g, kBearPushedOut, at);
     return;
   }
-  if (Single(double(Single(boy.Left())) + double(eightPx)) < ringLeft) {
+  if (Single(double(Single(boy.Left())) + double(margin)) < ringLeft) {
     RunEnding(g, kBoyPushedOut, at);
     return;
   }

@@ -1,6 +1,7 @@
 // Shove input: the cursor sample of a tick, the detector that turns a
 // reversal of horizontal direction into a shove, and the wrestler's hop.
 #include "bout/bout.h"
+#include "bout/rules.h"
 #include "platform/numbers.h"
 
 namespace bout {
@@ -27,9 +28,9 @@ void DetectShove(stage::Game& g, plat::POINT sample) {
 
 void HopWrestler(stage::Game& g, plat::Form& window, std::int32_t left) {
   const double middle0 = g.stageMiddle;
-  window.Move(left, g.nGroundTop - 2 * g.TPPY());
+  window.Move(left, g.nGroundTop - kHopPx * g.TPPY());
   g.p.DoEvents();
-  g.p.Sleep(100);
+  g.p.Sleep(kHopMs);
   window.Move(left + DriftX(g, middle0), g.nGroundTop);
   g.p.DoEvents();
 }

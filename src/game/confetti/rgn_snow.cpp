@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "confetti/frm_rgn_common.h"
+#include "confetti/rules.h"
 #include "platform/numbers.h"
 
 namespace confetti {
@@ -27,16 +28,18 @@ plat::RECT cRGNSnow::FlakeRect(float x, float y, std::int32_t s, double tppx, do
   const std::int32_t divX = std::max(1, RoundEven(tppx));
   const std::int32_t divY = std::max(1, RoundEven(tppy));
   const double span = double(s) + 1.0;
-  return plat::RECT{RoundEven(double(x) / tppx), RoundEven(double(y) / tppy),
-                    RoundEven(double(x) + tppx * span) / divX, RoundEven(double(y) + tppy * span) / divY};
+  return plat::RECT{RoundEven(double(x) / tppx), RoundEven(double(y) / tppy), RoundEven(double(x) + tppx * span) / divX,
+                    RoundEven(double(y) + tppy * span) / divY};
 }
+
+std::int32_t cRGNSnow::Draw(const RandomSpan& r) { return Int(p_.Rnd() * r.span + r.base); }
 
 void cRGNSnow::Spawn(SnowFlake& f) {
   f.sgX = float(Int(p_.Rnd() * nAreaWidth));
   f.sgY = float(-Int(p_.Rnd() * nAreaHeight));
-  f.sgStep = float(Int(p_.Rnd() * 100) / 1000.0);
-  f.sgLimit = float(Int(p_.Rnd() * 36 + 18));
-  f.sgPhase = float(double(f.sgLimit) - Int(p_.Rnd() * 18));
+  f.sgStep = float(Draw(kSpawnStep) / kSpawnStepDivisor);
+  f.sgLimit = float(Draw(kPhaseLimit));
+  f.sgPhase = float(double(f.sgLimit) - Draw(kPhaseBelowLimit));
 }
 
 HRGN cRGNSnow::MakeShape(const SnowFlake& f) {
@@ -139,11 +142,11 @@ void cRGNSnow::RGNSnowMove() {
     for (SnowFlake& f : Flakes_) {
       f.sgPhase = f.sgPhase + f.sgStep;
       if (f.sgPhase > f.sgLimit) {
-        f.sgStep = float(Int(p_.Rnd() * 100 + 30) / 10000.0);
-        f.sgLimit = float(Int(p_.Rnd() * 36 + 18));
-        f.sgPhase = float(double(f.sgLimit) - Int(p_.Rnd() * 18));
+        f.sgStep = float(Draw(kRedrawStep) / kRedrawStepDivisor);
+        f.sgLimit = float(Draw(kPhaseLimit));
+        f.sgPhase = float(double(f.sgLimit) - Draw(kPhaseBelowLimit));
       }
-      f.sgX = float(double(f.sgX) + Int(p_.Rnd() * 30 + 20) * std::cos(double(f.sgPhase)));
+      f.sgX = float(double(f.sgX) + Draw(kSwayTwips) * std::cos(double(f.sgPhase)));
       f.sgY = f.sgY + f.sgFlakeSpeed;
 
       if (double(f.sgY) > H) {
@@ -154,8 +157,8 @@ void cRGNSnow::RGNSnowMove() {
         Spawn(f);
       }
 
-      if (double(f.sgX) > W + 100) f.sgX = -100;
-      if (double(f.sgX) < -100) f.sgX = float(W + 100);
+      if (double(f.sgX) > W + kWrapTwips) f.sgX = float(-kWrapTwips);
+      if (double(f.sgX) < -kWrapTwips) f.sgX = float(W + kWrapTwips);
 
       const HRGN shape = MakeShape(f);
       if (pileMove && RGNSnowHitPile(shape)) {

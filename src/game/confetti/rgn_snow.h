@@ -11,12 +11,14 @@
 
 namespace confetti {
 
+struct RandomSpan;  // confetti/rules.h
+
 struct SnowFlake {
-  float sgStep = 0;        // sway phase advance per move, radians
-  float sgPhase = 0;       // sway phase, radians
-  float sgLimit = 0;       // phase value beyond which the sway is drawn anew
-  float sgX = 0;           // left edge, twips
-  float sgY = 0;           // top edge, twips; negative above the area
+  float sgStep = 0;   // sway phase advance per move, radians
+  float sgPhase = 0;  // sway phase, radians
+  float sgLimit = 0;  // phase value beyond which the sway is drawn anew
+  float sgX = 0;      // left edge, twips
+  float sgY = 0;      // top edge, twips; negative above the area
   std::int32_t nFlakeSize = 0;
   float sgFlakeSpeed = 0;  // fall per move, twips
 };
@@ -29,8 +31,8 @@ class cRGNSnow {
   cRGNSnow& operator=(const cRGNSnow&) = delete;
 
   void RGNSnowMove();
-  void RGNSnowInit(double X, double Y, double w, double h, std::int32_t nCount, plat::COLORREF nColor,
-                   double nSize, double nSpeed, bool bMaru, bool bTumoru);
+  void RGNSnowInit(double X, double Y, double w, double h, std::int32_t nCount, plat::COLORREF nColor, double nSize,
+                   double nSpeed, bool bMaru, bool bTumoru);
   void RGNSnowEnd();
   // Moves the area to (X, Y) twips, keeping its size; the flakes keep their
   // places in it. Does nothing before RGNSnowInit or after RGNSnowEnd.
@@ -47,6 +49,8 @@ class cRGNSnow {
   // The pixel rectangle of a flake at (x, y) twips with size s.
   static plat::RECT FlakeRect(float x, float y, std::int32_t s, double tppx, double tppy);
   void Spawn(SnowFlake& f);
+  // Int(Rnd · span + base): one random draw of the sway's numbers.
+  std::int32_t Draw(const RandomSpan& r);
   // A new region of the flake's shape at its current place; 0 on failure.
   plat::HRGN MakeShape(const SnowFlake& f);
   // True when the shape touches the pile as the pile window holds it.

@@ -5,10 +5,6 @@
 namespace sprites {
 namespace {
 
-// A pose's window is its picture at 15 twips per pixel, whatever the
-// display's own pixel size.
-constexpr int kTwipsPerPicturePixel = 15;
-
 bool ValidPose(int pose) { return pose >= 0 && pose < kPoseCount; }
 
 // Reports the failure; the program ends when the box is closed.

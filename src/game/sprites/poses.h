@@ -3,11 +3,15 @@
 
 #include <array>
 
+#include "assets/assets.h"
 #include "platform/platform.h"
 
 namespace sprites {
 
-constexpr int kPoseCount = 13;
+inline constexpr int kPoseCount = assets::kPoseCount;
+// A pose's window is its picture at this many twips per picture pixel,
+// whatever the display's own pixel size.
+inline constexpr int kTwipsPerPicturePixel = 15;
 
 enum Pose : int {
   kRing = 0,
@@ -31,7 +35,7 @@ struct PoseInfo {
   int rectangles;         // of its outline record
 };
 
-// Window size in twips is the picture's size times 15.
+// Window size in twips is the picture's size times kTwipsPerPicturePixel.
 constexpr std::array<PoseInfo, kPoseCount> kPoses = {{
     {76, 13, 8, 8},    // 0 ring
     {32, 34, 24, 23},  // 1 boy ready

@@ -39,7 +39,6 @@ struct PowForm {
 
 // frmMenu: never shown; owns the popup menu mpop.
 struct MenuForm {
-  bool loaded = false;
   std::string mSyouhai = "〇勝〇負";  // caption of the tally entry
 };
 

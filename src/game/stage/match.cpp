@@ -4,13 +4,15 @@
 // Pauses block the thread; messages run only at the pumps marked here. Each
 // step writes the state word after its last pump, so a click handled inside
 // a step still sees the state the step started in.
+#include <algorithm>
+
+#include "bout/rules.h"
 #include "platform/numbers.h"
+#include "stage/rules.h"
 #include "stage/stage.h"
 
 namespace stage {
 namespace {
-
-using plat::RGB;
 
 const char* BoutLabel(std::int32_t played) {
   switch (played) {
@@ -21,20 +23,20 @@ const char* BoutLabel(std::int32_t played) {
 }
 
 void Celebrate(Game& g) {
-  const plat::COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
-  for (plat::COLORREF colour : colours) {
+  for (plat::COLORREF colour : kConfettiColours) {
     auto snow = std::make_unique<confetti::cRGNSnow>(g.p);
     confetti::cRGNSnow& s = *snow;
     g.colSnow.push_back(std::move(snow));
     const ConfettiArea a = CelebrationArea(g);
-    s.RGNSnowInit(a.X, a.Y, a.w, a.h, 30, colour, -5, -12, false, false);
+    const ConfettiSettings& c = kCelebrationConfetti;
+    s.RGNSnowInit(a.X, a.Y, a.w, a.h, c.nCount, colour, c.nSize, c.nSpeed, c.bMaru, c.bTumoru);
   }
 
   // The state word is tested only before each round; a click on the message
   // box runs StartBout inside one of the pumps and so ends the loop.
   while (g.sMatchState == "waits") {
     if (g.colSnow.empty()) {  // ended from inside a pump; wait for the click
-      g.p.WaitEvents(40);
+      g.p.WaitEvents(kConfettiPaceMs);
       continue;
     }
     // colSnow is indexed afresh after every pump: a handler run inside the
@@ -42,9 +44,9 @@ void Celebrate(Game& g) {
     for (std::size_t i = 0; i < g.colSnow.size(); ++i) {
       g.p.DoEvents();
       // While the version box is open the confetti stands still.
-      while (g.frm_Version && g.frm_Version->Loaded()) g.p.WaitEvents(100);
+      while (g.frm_Version && g.frm_Version->Loaded()) g.p.WaitEvents(kVersionBoxLookMs);
       if (i < g.colSnow.size()) g.colSnow[i]->RGNSnowMove();
-      g.p.Sleep(40);
+      g.p.Sleep(kConfettiPaceMs);
     }
   }
 
@@ -81,7 +83,7 @@ void StartSequence(Game& g) {
   g.FrmMbox.Label2->SetVisible(false);
   g.FrmMbox.Label1->SetCaption("はっけよい");
   g.p.DoEvents();
-  g.p.Sleep(1000);
+  g.p.Sleep(kReadyMs);
   g.FrmMbox.Label1->SetCaption("のこった！");
   g.FrmDisp->Hide();
   g.frmPlayer->Show();
@@ -93,7 +95,8 @@ void StartSequence(Game& g) {
 
 void StartBout(Game& g) {
   const std::int32_t played = g.nWins + g.nLosses;
-  g.nBearPower = played == 0 ? 6 : played == 1 ? 5 : 4;
+  const std::size_t nth = std::size_t(std::clamp<std::int32_t>(played, 0, kBoutsPerMatch - 1));
+  g.nBearPower = bout::kBearPowerByBout[nth];
   g.frmMenu.mSyouhai = TallyText(g.nWins, g.nLosses);
 
   g.nBoyStreak = 0;
@@ -129,7 +132,7 @@ void StartBout(Game& g) {
 }
 
 void EndBout(Game& g, const std::string& winner) {
-  g.p.Sleep(1000);
+  g.p.Sleep(kBeforeResultMs);
   if (winner == "player") {
     g.FrmMbox.Label1->SetCaption("栗之助の勝ち");
     g.FrmMbox.form->Show();
@@ -141,8 +144,8 @@ void EndBout(Game& g, const std::string& winner) {
   }
   g.frmMenu.mSyouhai = TallyText(g.nWins, g.nLosses);
   g.p.DoEvents();
-  g.p.Sleep(2000);
-  if (g.nWins + g.nLosses >= 3) {
+  g.p.Sleep(kResultMs);
+  if (g.nWins + g.nLosses >= kBoutsPerMatch) {
     EndMatch(g);
   } else {
     StartBout(g);
@@ -151,10 +154,10 @@ void EndBout(Game& g, const std::string& winner) {
 
 void EndMatch(Game& g) {
   plat::Form& boy = *g.frmPlayer;
-  if (g.nWins == 3) {
+  if (g.nWins == kBoutsPerMatch) {
     g.FrmMbox.Label1->SetCaption("栗之助全勝");
     g.p.DoEvents();
-    g.p.Sleep(2000);
+    g.p.Sleep(kSweepMs);
     g.frmCom->Hide();
     g.FrmMbox.Label1->SetCaption("つよいぞ栗之助");
     g.FrmMbox.Label2->SetVisible(true);

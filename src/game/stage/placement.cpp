@@ -5,8 +5,10 @@
 namespace stage {
 namespace {
 
-// A pose's window height: its picture at 15 twips per pixel.
-double PoseHeight(int pose) { return sprites::kPoses[std::size_t(pose)].heightPx * 15.0; }
+// A pose's window height, as RGN_SetSize makes it.
+double PoseHeight(int pose) {
+  return double(sprites::kPoses[std::size_t(pose)].heightPx * sprites::kTwipsPerPicturePixel);
+}
 
 void Centre(Game& g, plat::Form& window, double top) { window.Move(CentredLeft(g, window.Width()), top); }
 

@@ -120,7 +120,6 @@ void FrmBase_Load(Game& g) {
 
   g.nWins = 0;
   g.nLosses = 0;
-  g.frmMenu.loaded = true;
   g.frmMenu.mSyouhai = TallyText(g.nWins, g.nLosses);
 
   g.FrmMbox.Label1->SetCaption("熊さんと相撲");
@@ -132,7 +131,6 @@ void FrmBase_Load(Game& g) {
 }
 
 void ShowPopupMenu(Game& g) {
-  g.frmMenu.loaded = true;
   std::vector<plat::MenuItem> mpop;
   plat::MenuItem mNow{"mNow", "今の成績", {}, nullptr};
   // Choosing the tally entry does nothing.

@@ -69,24 +69,9 @@ void mver_Click(Game& g) {
 }
 
 void mend_Click(Game& g) {
-  // Every error is ignored from here on: nothing may keep the program from
-  // ending.
-  auto attempt = [](auto&& step) {
-    try {
-      step();
-    } catch (...) {
-    }
-  };
-  attempt([&] {
-    if (g.FrmBase.form) g.FrmBase.form->Unload();  // its timers stop with it
-  });
-  attempt([&] {
-    if (g.frmCom) g.frmCom->Unload();
-  });
-  attempt([&] {
-    if (g.frmPlayer) g.frmPlayer->Unload();
-  });
-  attempt([&] { g.frmMenu.loaded = false; });
+  if (g.FrmBase.form) g.FrmBase.form->Unload();  // its timers stop with it
+  if (g.frmCom) g.frmCom->Unload();
+  if (g.frmPlayer) g.frmPlayer->Unload();
   g.p.End(plat::kExitOk);
 }
 

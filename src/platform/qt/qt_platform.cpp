@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/font_faces.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_desktop.h"
@@ -75,9 +76,7 @@ QImage ToImage(const Bitmap& bitmap) {
 
 QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()), xwayland_(x11::IsXWayland()) {
   // The faces the forms name, as this desktop has them.
-  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
-  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-  QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+  for (const NamedFace& face : kNamedFaces) QFont::insertSubstitution(Q(face.name), Q(face.freeFace));
   // Only End() ends the program; hiding or closing windows never does.
   QApplication::setQuitOnLastWindowClosed(false);
   Randomize();
@@ -235,16 +234,6 @@ void QtPlatform::WaitEvents(int ms) {
   wake.start(ms);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   x11::Flush();
-}
-
-void QtPlatform::Randomize() {
-  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-double QtPlatform::Rnd() {
-  // 53 random bits: exactly uniform on [0, 1), never 1.
-  return double(rng_() >> 11) * 0x1.0p-53;
 }
 
 std::unique_ptr<Form> QtPlatform::CreateForm(const FormSpec& spec) { return std::make_unique<QtForm>(*this, spec); }

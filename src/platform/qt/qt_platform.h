@@ -5,7 +5,8 @@
 //   geometry     twips <-> logical pixels at 1440 / logical DPI, to the nearest
 //                pixel, of the client area (a dialog's frame lies outside);
 //                reads give back the twips last set
-//   regions      QWidget::setMask, i.e. the X Shape extension
+//   regions      X Shape regions set on the window by this program
+//                (x11::SetBoundingShape), in the window's device pixels
 //   pictures     QPixmap, painted unscaled and unsmoothed at the corner
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
@@ -26,7 +27,6 @@
 
 #include <map>
 #include <memory>
-#include <random>
 
 #include <QImage>
 #include <QMetaObject>
@@ -60,8 +60,6 @@ class QtPlatform : public PlatformBase {
   void Sleep(int ms) override;
   void DoEvents() override;
   void WaitEvents(int ms) override;
-  void Randomize() override;
-  double Rnd() override;
   std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
   PicturePtr LoadPicture(const Bitmap& bitmap) override;
   void PopupMenu(const std::vector<MenuItem>& items) override;
@@ -112,7 +110,6 @@ class QtPlatform : public PlatformBase {
   x11::PointerCatcher catcher_;
   bool catcherCheckPending_ = false;
   int modalsOpen_ = 0;
-  std::mt19937_64 rng_;
 };
 
 }  // namespace plat::qt

@@ -3,32 +3,18 @@
 #include <cstddef>
 #include <map>
 
+#include "platform/embedded_files.h"
+#include "platform/font_faces.h"
 #include "platform/win32/win32_forms.h"
 
 namespace plat::win32 {
 namespace mincho {
 // Made by the build (tools/mincho_subset.py, cmake/EmbedFiles.cmake).
-struct File {
-  const unsigned char* data;
-  std::size_t size;
-};
-extern const File kFiles[];
+extern const EmbeddedFile kFiles[];
 extern const std::size_t kFileCount;
 }  // namespace mincho
 
 namespace {
-
-struct MinchoFace {
-  const char* japanese;
-  const wchar_t* english;
-};
-
-// A localized face name is matched only on a system of that locale, so both
-// names are tried.
-constexpr MinchoFace kMinchoFaces[] = {
-    {"ＭＳ Ｐ明朝", L"MS PMincho"},
-    {"ＭＳ 明朝", L"MS Mincho"},
-};
 
 int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
@@ -64,10 +50,12 @@ bool RegisterEmbeddedMincho() {
 
 std::wstring ChooseFace(const std::string& named, const std::function<bool(const std::wstring&)>& hasFace) {
   const std::wstring face = Wide(named);
-  for (const MinchoFace& m : kMinchoFaces) {
-    if (named != m.japanese && face != m.english) continue;
-    if (hasFace(Wide(m.japanese))) return Wide(m.japanese);
-    if (hasFace(m.english)) return m.english;
+  // A localized face name is matched only on a system of that locale, so
+  // both names are tried.
+  for (const NamedFace& m : kNamedFaces) {
+    if (!m.mincho || (named != m.name && named != m.englishName)) continue;
+    if (hasFace(Wide(m.name))) return Wide(m.name);
+    if (hasFace(Wide(m.englishName))) return Wide(m.englishName);
     if (RegisterEmbeddedMincho()) return kEmbeddedMincho;
     break;
   }

@@ -1,7 +1,8 @@
 // The forms of the Win32 platform: one top-level window per form; labels,
 // lines, images and picture boxes painted by the form itself (they are
 // graphic controls, and a click on one belongs to the form or the label),
-// the command button a BUTTON child window, timers SetTimer on the form.
+// the command button a BUTTON child window, timers waitable timers
+// (win32_timing.h).
 #pragma once
 
 #include <memory>

@@ -3,7 +3,6 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_forms.h"
@@ -220,16 +219,6 @@ int Win32Platform::Run() {
   return got == 0 ? int(msg.wParam) : kExitFailed;
 }
 
-void Win32Platform::Randomize() {
-  rng_.seed(std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-double Win32Platform::Rnd() {
-  // 53 random bits: exactly uniform on [0, 1), never 1.
-  return double(rng_() >> 11) * 0x1.0p-53;
-}
-
 // --- forms, menus, boxes -------------------------------------------------------
 
 std::unique_ptr<Form> Win32Platform::CreateForm(const FormSpec& spec) {
@@ -296,7 +285,7 @@ bool AskRunningInstanceToComeForward() {
 
 void Win32Platform::WindowSystemFailed() {
   MsgBox("The window system refused to make a window.", appTitle_);
-  End(1);
+  End(kExitFailed);
 }
 
 void Win32Platform::End(int exitStatus) { ExitProcess(UINT(exitStatus)); }

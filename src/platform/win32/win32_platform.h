@@ -27,7 +27,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 
 #include "platform/platform_base.h"
@@ -55,8 +54,6 @@ class Win32Platform final : public PlatformBase {
   void Sleep(int ms) override;
   void DoEvents() override;
   void WaitEvents(int ms) override;
-  void Randomize() override;
-  double Rnd() override;
   std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
   PicturePtr LoadPicture(const Bitmap& bitmap) override;
   void PopupMenu(const std::vector<MenuItem>& items) override;
@@ -85,9 +82,6 @@ class Win32Platform final : public PlatformBase {
  private:
   friend class Win32Form;
 
-  // Asks the program already running in this session to bring its stage to
-  // the front (a second start); false when none is found.
-  bool AskRunningInstanceToComeForward();
   struct PendingMenu {
     std::vector<MenuItem> items;
     ::POINT at{};
@@ -118,7 +112,6 @@ class Win32Platform final : public PlatformBase {
   ::HWND owner_ = nullptr;  // hidden top-level window: owns the dialogs, receives broadcasts
   int menuDepth_ = 0;       // menus open on the stack
   int scale_ = 1;
-  std::mt19937_64 rng_;
   std::string appTitle_;
   Timing timing_{kTimerTick};
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -160,6 +161,21 @@ class WineStage : public testing::Test {
       if (IsGames(w) && std::find(windows.begin(), windows.end(), w) == windows.end() && desk.Geometry(w).width > 1)
         out.push_back(w);
     return out;
+  }
+
+  // Right-clicks an opaque pixel of the ring, waits for its menu and
+  // clicks the entry at the height that entryY picks from the menu's
+  // geometry; the time of that click goes to clickedAt.
+  void ChooseFromRingMenu(const std::function<int(const Rect&)>& entryY, Clock::time_point* clickedAt = nullptr) {
+    const auto pixel = RingPixel(true);
+    ASSERT_TRUE(pixel);
+    desk.ClickAt(pixel->first, pixel->second, 3);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
+    const Rect menu = desk.Geometry(Menus().front());
+    desk.MouseMove(menu.x + menu.width / 2, entryY(menu));
+    std::this_thread::sleep_for(300ms);
+    if (clickedAt) *clickedAt = Clock::now();
+    desk.Click(1);
   }
 
   std::vector<WindowId> ViewableGameWindows() const {
@@ -359,16 +375,10 @@ TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse
 }
 
 TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeavesNoWindow) {
-  const auto pixel = RingPixel(true);
-  ASSERT_TRUE(pixel);
-  desk.ClickAt(pixel->first, pixel->second, 3);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
   // "終了" is the menu's last entry.
-  const Rect menu = desk.Geometry(Menus().front());
-  desk.MouseMove(menu.x + menu.width / 2, menu.bottom() - 8);
-  std::this_thread::sleep_for(300ms);
-  const Clock::time_point click = Clock::now();
-  desk.Click(1);
+  Clock::time_point click;
+  ChooseFromRingMenu([](const Rect& menu) { return menu.bottom() - 8; }, &click);
+  if (HasFatalFailure()) return;
   const bool ended = e2e::WaitUntil([&] { return !game->Running(); }, 5s);
   const auto took = Clock::now() - click;
   ASSERT_TRUE(ended) << "the program did not end";
@@ -379,15 +389,10 @@ TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeav
 }
 
 TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
-  const auto pixel = RingPixel(true);
-  ASSERT_TRUE(pixel);
-  desk.ClickAt(pixel->first, pixel->second, 3);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
   // "バージョン情報" is the middle entry of the three.
-  const Rect menu = desk.Geometry(Menus().front());
-  desk.MouseMove(menu.x + menu.width / 2, menu.y + menu.height / 2);
-  std::this_thread::sleep_for(300ms);
-  desk.Click(1);
+  ChooseFromRingMenu([](const Rect& menu) { return menu.y + menu.height / 2; });
+  if (HasFatalFailure()) return;
+  const auto pixel = RingPixel(true);
   std::optional<WindowId> box;
   ASSERT_TRUE(e2e::WaitUntil(
       [&] {

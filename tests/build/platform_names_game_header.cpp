@@ -1,2 +1,0 @@
-// Must not compile: the platform layer's include root holds no game header.
-#include "stage/stage.h"
