@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include "assets/assets.h"
@@ -346,6 +348,83 @@ TEST_P(StageAtAnyDpi, EveryCaptionFitsItsBox) {
   argv.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
   argv.push_back(self);
   EXPECT_EQ(e2e::Run(argv), 0);
+}
+
+// Set in the process of its own that sees the DPI change: the daemon's pid
+// and configuration file.
+constexpr char kChangeChild[] = "DOSUKOI_DPI_CHANGE_CHILD";
+
+void WriteXftDpi(const std::string& file, int dpi) { std::ofstream(file) << "Xft/DPI " << dpi * 1024 << "\n"; }
+
+void ChangeTheDpiUnderTheGame(pid_t daemon, const std::string& config) {
+  const double userScale = plat::qt::TakeOverDisplayScale();
+  static int argc = 1;
+  static char name[] = "display_scale_x_test";
+  static char* argv[] = {name, nullptr};
+  ASSERT_EQ(QApplication::instance(), nullptr);
+  new QApplication(argc, argv);
+  plat::qt::QtPlatform platform(userScale);
+  auto game = std::make_unique<stage::Game>(platform);
+  stage::Game& g = *game;
+  stage::CreateForms(g);
+  stage::FrmBase_Load(g);
+  platform.DoEvents();
+  const QWidget* mbox = QWidget::find(WId(g.FrmMbox.form->hwnd()));
+  const QWidget* ring = QWidget::find(WId(g.FrmBase.form->hwnd()));
+  ASSERT_NE(mbox, nullptr);
+  ASSERT_NE(ring, nullptr);
+  const auto labels = mbox->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 2);
+  const QLabel* label1 = labels[0]->text() == QLatin1String("Click!") ? labels[1] : labels[0];
+  const QLabel* label2 = labels[0] == label1 ? labels[1] : labels[0];
+  ASSERT_EQ(QFontInfo(label1->font()).pixelSize(), 13);
+
+  // Larger text, where the message does not fit at 144 dpi; then smaller.
+  for (int dpi : {144, 72}) {
+    WriteXftDpi(config, dpi);
+    ASSERT_EQ(kill(daemon, SIGHUP), 0);
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+          platform.DoEvents();
+          return QGuiApplication::primaryScreen()->logicalDotsPerInchY() == dpi;
+        },
+        10s))
+        << "Qt never saw " << dpi << " dpi";
+    platform.DoEvents();
+    const DpiCase now{"changed", dpi, {}, 1, double(dpi)};
+    EXPECT_EQ(platform.Scale(), 1);
+    EXPECT_EQ(ring->size(), QSize(76, 13));
+    EXPECT_EQ(mbox->size(), QSize(105, 26));
+    ExpectCaptionFits(*label1, 9.75, now);
+    ExpectCaptionFits(*label2, 6.75, now);
+    g.FrmMbox.Label1->SetCaption("つよいぞ栗之助");
+    ExpectCaptionFits(*label1, 9.75, now);
+  }
+}
+
+// The font DPI changing while the game runs (GNOME's text scaling moved):
+// the texts refit at once, the sprites keep the scale of the start.
+TEST(StageAtAChangingDpi, TextsRefitAndSpritesKeepTheirScale) {
+  if (const char* child = std::getenv(kChangeChild)) {
+    const std::string value = child;
+    const auto comma = value.find(',');
+    ChangeTheDpiUnderTheGame(pid_t(std::stol(value.substr(0, comma))), value.substr(comma + 1));
+    return;
+  }
+  e2e::Desktop desk;
+  ASSERT_EQ(desk.SelectionOwner("_XSETTINGS_S0"), 0u) << "another XSETTINGS daemon runs on this desktop";
+  const std::string dir = DOSUKOI_E2E_OUTPUT_DIR;
+  std::filesystem::create_directories(dir);
+  const std::string config = dir + "/xsettingsd-changing.conf";
+  WriteXftDpi(config, 96);
+  e2e::Program daemon("/usr/bin/xsettingsd", {"-c", config});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.SelectionOwner("_XSETTINGS_S0") != 0; }, 10s));
+  const std::string self = "--gtest_filter=StageAtAChangingDpi.TextsRefitAndSpritesKeepTheirScale";
+  EXPECT_EQ(e2e::Run({"env", std::string(kChangeChild) + "=" + std::to_string(daemon.pid()) + "," + config,
+                      std::filesystem::read_symlink("/proc/self/exe").string(), self}),
+            0);
+  daemon.Kill();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return desk.SelectionOwner("_XSETTINGS_S0") == 0; }, 5s));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <QFont>
-#include <QFontInfo>
 #include <QScreen>
 
 #include "platform/display_scale.h"
@@ -29,9 +28,12 @@ double TakeOverDisplayScale() {
   return factor;
 }
 
+double FontDpi(const QScreen* screen, double userScaleFactor) {
+  return (screen != nullptr ? screen->logicalDotsPerInchY() : kBaseDpi) * userScaleFactor;
+}
+
 double DesktopDpi(const QScreen* screen, double userScaleFactor) {
-  if (screen == nullptr) return kBaseDpi * userScaleFactor;
-  return screen->logicalDotsPerInchY() * screen->devicePixelRatio() * userScaleFactor;
+  return FontDpi(screen, userScaleFactor) * (screen != nullptr ? screen->devicePixelRatio() : 1);
 }
 
 int QtPixelsPerGamePixel(const QScreen* screen, double userScaleFactor) {
@@ -40,11 +42,13 @@ int QtPixelsPerGamePixel(const QScreen* screen, double userScaleFactor) {
   return std::max(1, RoundEven(device / qtRatio));
 }
 
-QFont FitFont(const QFont& face, double points, double userScaleFactor, int qtPerGame,
+QFont FitFont(const QFont& face, double points, double fontDpi, int qtPerGame,
               const std::function<bool(const QFont&)>& fits) {
+  // In pixels, as Qt turns points into pixels: a font in points keeps the
+  // DPI of the time it was made.
   QFont font = face;
-  font.setPointSizeF(points * userScaleFactor);
-  const int desktopPx = QFontInfo(font).pixelSize();
+  const int desktopPx = std::max(1, int(std::lround(points * fontDpi / 72)));
+  font.setPixelSize(desktopPx);
   const int pictorialPx = std::max(1, RoundEven(points * kBaseDpi * qtPerGame / 72.0));
   if (desktopPx <= pictorialPx || fits(font)) return font;
   for (int px = desktopPx - 1; px > pictorialPx; --px) {

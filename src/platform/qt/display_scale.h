@@ -27,16 +27,19 @@ namespace plat::qt {
 // then no longer sees. QT_SCREEN_SCALE_FACTORS is dropped.
 double TakeOverDisplayScale();
 
-// The desktop's DPI on the screen (96 without one), with the user's factor.
+// The DPI Qt's fonts take on the screen, with the user's factor.
+double FontDpi(const QScreen* screen, double userScaleFactor);
+// The desktop's DPI on the screen (96 without one): the font DPI times Qt's
+// own device pixel ratio.
 double DesktopDpi(const QScreen* screen, double userScaleFactor);
 
 // Qt pixels per game pixel on the screen.
 int QtPixelsPerGamePixel(const QScreen* screen, double userScaleFactor);
 
-// The font of a text at `points`: at the desktop DPI when fits() accepts it,
-// else the largest whole pixel size down to points at 96 dpi × qtPerGame
-// that fits() accepts, else that size.
-QFont FitFont(const QFont& face, double points, double userScaleFactor, int qtPerGame,
+// The font of a text at `points`, in Qt's pixels: at fontDpi when fits()
+// accepts it, else the largest whole pixel size down to points at 96 dpi ×
+// qtPerGame that fits() accepts, else that size.
+QFont FitFont(const QFont& face, double points, double fontDpi, int qtPerGame,
               const std::function<bool(const QFont&)>& fits);
 
 }  // namespace plat::qt

@@ -136,7 +136,7 @@ class LabelWidget final : public QLabel {
 
   // The caption at the desktop's DPI where it fits (display_scale.h).
   void Fit() {
-    setFont(FitFont(face, points, userScale, scale, [this](const QFont& font) {
+    setFont(FitFont(face, points, FontDpi(screen(), userScale), scale, [this](const QFont& font) {
       return TextFits(font, TextBox(*this, font), text(), alignment(), wordWrap());
     }));
   }
@@ -323,6 +323,11 @@ void QtForm::EndModal() {
   platform_.ModalClosed();
 }
 
+void QtForm::FitTexts() {
+  if (!Loaded()) return;
+  for (const auto& fit : fitTexts_) fit();
+}
+
 bool QtForm::AnyTimerRunning() const {
   return std::any_of(timers_.begin(), timers_.end(), [](const auto& t) { return t->Enabled(); });
 }
@@ -445,6 +450,7 @@ Label* QtForm::AddLabel(const LabelSpec& spec) {
     SetBackground(w, spec.backColor);
   }
   w->Fit();
+  fitTexts_.push_back([w] { w->Fit(); });
   w->show();
   labels_.push_back(std::make_unique<QtLabel>(*this, w));
   Label* label = labels_.back().get();
@@ -475,12 +481,17 @@ CommandButton* QtForm::AddButton(const ButtonSpec& spec) {
   if (!Loaded()) return buttons_.emplace_back(std::make_unique<QtButton>()).get();
   auto* w = new QPushButton(Q(spec.caption), widget_);
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
-  const int margin =
-      w->style()->pixelMetric(QStyle::PM_ButtonMargin) / 2 + w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-  const QRect box = w->rect().adjusted(margin, margin, -margin, -margin);
-  const double userScale = platform_.UserScaleFactor();
-  w->setFont(FitFont(w->font(), w->font().pointSizeF() / userScale, userScale, platform_.Scale(),
-                     [&](const QFont& font) { return TextFits(font, box, w->text(), Qt::AlignCenter, false); }));
+  const QFont face = w->font();
+  auto fit = [this, w, face] {
+    const int margin =
+        w->style()->pixelMetric(QStyle::PM_ButtonMargin) / 2 + w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QRect box = w->rect().adjusted(margin, margin, -margin, -margin);
+    const double userScale = platform_.UserScaleFactor();
+    w->setFont(FitFont(face, face.pointSizeF() / userScale, FontDpi(w->screen(), userScale), platform_.Scale(),
+                       [&](const QFont& font) { return TextFits(font, box, w->text(), Qt::AlignCenter, false); }));
+  };
+  fit();
+  fitTexts_.push_back(fit);
   w->show();
   buttons_.push_back(std::make_unique<QtButton>());
   CommandButton* button = buttons_.back().get();

@@ -2,6 +2,7 @@
 // controls and its timers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,8 @@ class QtForm final : public Form {
   // A stage window: frameless and override-redirect.
   bool Stage() const { return bypass_; }
   bool AnyTimerRunning() const;
+  // Sizes the texts anew for the desktop's font DPI, after it changed.
+  void FitTexts();
 
   // Twips to Qt's pixels: the nearest game pixel, times the scale.
   int PxX(double twips) const;
@@ -90,6 +93,7 @@ class QtForm final : public Form {
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;
   std::vector<std::unique_ptr<QtButton>> buttons_;
   std::vector<std::unique_ptr<QtTimer>> timers_;
+  std::vector<std::function<void()>> fitTexts_;
 };
 
 }  // namespace plat::qt

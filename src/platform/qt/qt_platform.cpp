@@ -113,11 +113,16 @@ QtPlatform::~QtPlatform() { x11::DestroyPointerCatcher(catcher_); }
 void QtPlatform::WatchScreen(QScreen* screen) {
   QObject::disconnect(geometryChanged_);
   QObject::disconnect(availableChanged_);
+  QObject::disconnect(dpiChanged_);
   if (screen == nullptr) return;
   geometryChanged_ =
       QObject::connect(screen, &QScreen::geometryChanged, context_.get(), [this] { NoteScreenChange(); });
   availableChanged_ =
       QObject::connect(screen, &QScreen::availableGeometryChanged, context_.get(), [this] { NoteScreenChange(); });
+  // The scale stays as at start-up; the texts follow the font DPI.
+  dpiChanged_ = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, context_.get(), [this] {
+    for (const auto& [hwnd, form] : forms_) form->FitTexts();
+  });
 }
 
 void QtPlatform::NoteScreenChange() {

@@ -109,7 +109,7 @@ class QtPlatform : public PlatformBase {
   std::unique_ptr<x11::DesktopWatch> desktop_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
-  QMetaObject::Connection geometryChanged_, availableChanged_;
+  QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;
   bool screenChangePending_ = false;
   ScreenInfo screen_{};
   x11::PixelRect catcherArea_;  // the primary monitor in device pixels, as X places windows
