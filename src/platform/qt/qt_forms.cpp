@@ -52,7 +52,11 @@ void DrawPicture(QPainter& p, const PicturePtr& picture, int scale) {
   // a device pixel ratio above 1 more, as blocks, like the window's mask.
   const QPixmap& pixmap = static_cast<const QtPicture&>(*picture).pixmap;
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawPixmap(QRect(0, 0, pixmap.width() * scale, pixmap.height() * scale), pixmap);
+  if (scale == 1) {
+    p.drawPixmap(0, 0, pixmap);
+  } else {
+    p.drawPixmap(QRect(0, 0, pixmap.width() * scale, pixmap.height() * scale), pixmap);
+  }
 }
 
 // The part of a label's contents its text may use: inside the form, less
