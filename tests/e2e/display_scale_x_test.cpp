@@ -245,16 +245,27 @@ QRect UsableBox(const QLabel& label, const QFont& font) {
   return box;
 }
 
-bool Fits(const QFont& font, const QRect& box, const QString& text, int flags) {
-  const QRect used = QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 100000), flags, text);
-  return used.width() <= box.width() && used.height() <= box.height();
+// Inside the label's usable box, and under no shown control stacked above
+// the label (the message box's "Click!").
+bool Fits(const QLabel& label, const QFont& font) {
+  const QRect box = UsableBox(label, font);
+  const int flags = int(label.alignment()) | Qt::TextWordWrap;
+  const QFontMetrics fm(font);
+  const QRect used = fm.boundingRect(QRect(0, 0, box.width(), 100000), flags, label.text());
+  if (used.width() > box.width() || used.height() > box.height()) return false;
+  const QRect placed = fm.boundingRect(box, flags, label.text()).translated(label.pos());
+  const QObjectList& siblings = label.parentWidget()->children();
+  const auto self = std::find(siblings.begin(), siblings.end(), &label);
+  return std::none_of(self + 1, siblings.end(), [&](const QObject* o) {
+    const auto* w = qobject_cast<const QWidget*>(o);
+    return w != nullptr && !w->isHidden() && w->geometry().intersects(placed);
+  });
 }
 
 // A label's text fits its box, at the desktop's DPI where that fits, and
 // never below the size in proportion to the pictures.
 void ExpectCaptionFits(const QLabel& label, double points, const DpiCase& c) {
   const QString text = label.text();
-  const int flags = int(label.alignment()) | Qt::TextWordWrap;
   const int px = QFontInfo(label.font()).pixelSize();
   const int desktop = PixelsAt(points, c.textDpi);
   const int pictorial = PixelsAt(points, 96.0 * c.scale);
@@ -265,13 +276,12 @@ void ExpectCaptionFits(const QLabel& label, double points, const DpiCase& c) {
   EXPECT_GE(px, pictorial) << text.toStdString();
   EXPECT_LE(px, desktop) << text.toStdString();
   if (px > pictorial) {
-    EXPECT_TRUE(Fits(label.font(), UsableBox(label, label.font()), text, flags)) << text.toStdString() << " at " << px;
+    EXPECT_TRUE(Fits(label, label.font())) << text.toStdString() << " at " << px;
   }
   if (px < desktop) {
     QFont bigger = label.font();
     bigger.setPixelSize(px + 1);
-    EXPECT_FALSE(Fits(bigger, UsableBox(label, bigger), text, flags))
-        << text.toStdString() << " would fit at " << px + 1;
+    EXPECT_FALSE(Fits(label, bigger)) << text.toStdString() << " would fit at " << px + 1;
   }
 }
 
@@ -299,9 +309,15 @@ void CheckCaptionsInThisProcess(const DpiCase& c) {
   const QLabel* label1 = labels[0]->text() == QLatin1String("Click!") ? labels[1] : labels[0];
   const QLabel* label2 = labels[0] == label1 ? labels[1] : labels[0];
   ExpectCaptionFits(*label2, 6.75, c);
+  // With "Click!" shown over the message and without it, in either order.
   for (const char* text : {"熊さんと相撲", "一回目", "二回目", "三回目", "はっけよい", "のこった！", "栗之助の勝ち",
                            "熊さんの勝ち", "栗之助全勝", "つよいぞ栗之助"}) {
+    g.FrmMbox.Label2->SetVisible(true);
     g.FrmMbox.Label1->SetCaption(text);
+    ExpectCaptionFits(*label1, 9.75, c);
+    g.FrmMbox.Label2->SetVisible(false);
+    ExpectCaptionFits(*label1, 9.75, c);
+    g.FrmMbox.Label2->SetVisible(true);
     ExpectCaptionFits(*label1, 9.75, c);
   }
 

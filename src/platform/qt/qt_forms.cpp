@@ -80,6 +80,19 @@ bool TextFits(const QFont& font, const QRect& box, const QString& text, Qt::Alig
   return used.width() <= box.width() && used.height() <= box.height();
 }
 
+// True when the label's text, laid out in the box, runs under a shown
+// control stacked above the label ("Click!" over the message).
+bool RunsUnderASibling(const QLabel& label, const QFont& font, const QRect& box) {
+  const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+  const QRect used = QFontMetrics(font).boundingRect(box, flags, label.text()).translated(label.pos());
+  const QObjectList& siblings = label.parentWidget()->children();
+  for (auto it = std::find(siblings.begin(), siblings.end(), &label); it != siblings.end(); ++it) {
+    const auto* w = qobject_cast<const QWidget*>(*it);
+    if (w != nullptr && w != &label && !w->isHidden() && w->geometry().intersects(used)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The top-level window. owner is the form while it is loaded; events that
@@ -141,7 +154,8 @@ class LabelWidget final : public QLabel {
   // The caption at the desktop's DPI where it fits (display_scale.h).
   void Fit() {
     setFont(FitFont(face, points, FontDpi(screen(), userScale), scale, [this](const QFont& font) {
-      return TextFits(font, TextBox(*this, font), text(), alignment(), wordWrap());
+      const QRect box = TextBox(*this, font);
+      return TextFits(font, box, text(), alignment(), wordWrap()) && !RunsUnderASibling(*this, font, box);
     }));
   }
 
@@ -177,7 +191,9 @@ class QtLabel final : public Label {
   }
   std::string Caption() const override { return form_.Loaded() ? w_->text().toStdString() : std::string(); }
   void SetVisible(bool visible) override {
-    if (form_.Loaded()) w_->setVisible(visible);
+    if (!form_.Loaded()) return;
+    w_->setVisible(visible);
+    form_.FitTexts();
   }
   bool Visible() const override { return form_.Loaded() && !w_->isHidden(); }
 
@@ -327,7 +343,7 @@ void QtForm::EndModal() {
   platform_.ModalClosed();
 }
 
-void QtForm::FitTexts() {
+void QtForm::FitTexts() const {
   if (!Loaded()) return;
   for (const auto& fit : fitTexts_) fit();
 }

@@ -69,8 +69,9 @@ class QtForm final : public Form {
   // A stage window: frameless and override-redirect.
   bool Stage() const { return bypass_; }
   bool AnyTimerRunning() const;
-  // Sizes the texts anew for the desktop's font DPI, after it changed.
-  void FitTexts();
+  // Sizes the texts anew: the desktop's font DPI changed, or a control
+  // that a text may not run under was shown or hidden.
+  void FitTexts() const;
 
   // Twips to Qt's pixels: the nearest game pixel, times the scale.
   int PxX(double twips) const;
