@@ -43,6 +43,8 @@ TESTS=(
   mutter foot dbus-daemon python3-dbus libxfixes-dev
   # compositors the e2e tests read the stage from: sway's and mutter's and marco's
   sway swaybg grim marco mate-settings-daemon-common hsetroot libglib2.0-bin
+  # a desktop font DPI published as Xft/DPI in XSETTINGS
+  xsettingsd
 )
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program

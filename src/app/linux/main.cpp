@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "platform/bmp.h"
 #include "platform/exit_status.h"
+#include "platform/qt/display_scale.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
 #include "run_game.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   // needs.
   if (const int status = ClaimThisDisplay(); status != plat::kExitOk) return status;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The sprites grow by whole factors only, which the platform applies.
+  const double userScaleFactor = plat::qt::TakeOverDisplayScale();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(stage::kAppTitle));
@@ -60,6 +63,6 @@ int main(int argc, char** argv) {
   if (auto bitmap = plat::DecodeBmp(icon.data(), icon.size()))
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(plat::qt::ToImage(*bitmap))));
 
-  plat::qt::QtPlatform platform;
+  plat::qt::QtPlatform platform(userScaleFactor);
   return app::RunGame(platform);
 }

@@ -6,16 +6,19 @@
 #include <optional>
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/display_scale.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
 
@@ -43,12 +46,51 @@ void SetBackground(QWidget* w, COLORREF color) {
   w->setAutoFillBackground(true);
 }
 
-void DrawPicture(QPainter& p, const PicturePtr& picture) {
+void DrawPicture(QPainter& p, const PicturePtr& picture, int scale) {
   if (!picture) return;
-  // One picture pixel per logical pixel; at a device pixel ratio above 1 the
-  // pixels grow as blocks, like the window's mask.
+  // One picture pixel per game pixel: scale × scale of Qt's pixels, and at
+  // a device pixel ratio above 1 more, as blocks, like the window's mask.
+  const QPixmap& pixmap = static_cast<const QtPicture&>(*picture).pixmap;
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawPixmap(0, 0, static_cast<const QtPicture&>(*picture).pixmap);
+  if (scale == 1) {
+    p.drawPixmap(0, 0, pixmap);
+  } else {
+    p.drawPixmap(QRect(0, 0, pixmap.width() * scale, pixmap.height() * scale), pixmap);
+  }
+}
+
+// The part of a label's contents its text may use: inside the form, less
+// the indent a framed label keeps toward its alignment, for a font.
+QRect TextBox(const QLabel& label, const QFont& font) {
+  QRect box = label.contentsRect() & label.parentWidget()->rect().translated(-label.pos());
+  int indent = label.indent();
+  if (indent < 0) indent = label.frameWidth() > 0 ? QFontMetrics(font).horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+  const Qt::Alignment a = label.alignment();
+  if (a & Qt::AlignLeft) box.setLeft(box.left() + indent);
+  if (a & Qt::AlignRight) box.setRight(box.right() - indent);
+  if (a & Qt::AlignTop) box.setTop(box.top() + indent);
+  if (a & Qt::AlignBottom) box.setBottom(box.bottom() - indent);
+  return box;
+}
+
+// True when the text, wrapped at the box's width, lies inside the box.
+bool TextFits(const QFont& font, const QRect& box, const QString& text, Qt::Alignment align, bool wrap) {
+  const int flags = int(align) | (wrap ? int(Qt::TextWordWrap) : 0);
+  const QRect used = QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, text);
+  return used.width() <= box.width() && used.height() <= box.height();
+}
+
+// True when the label's text, laid out in the box, runs under a shown
+// control stacked above the label ("Click!" over the message).
+bool RunsUnderASibling(const QLabel& label, const QFont& font, const QRect& box) {
+  const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+  const QRect used = QFontMetrics(font).boundingRect(box, flags, label.text()).translated(label.pos());
+  const QObjectList& siblings = label.parentWidget()->children();
+  for (auto it = std::find(siblings.begin(), siblings.end(), &label); it != siblings.end(); ++it) {
+    const auto* w = qobject_cast<const QWidget*>(*it);
+    if (w != nullptr && w != &label && !w->isHidden() && w->geometry().intersects(used)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -60,6 +102,7 @@ class FormWidget final : public QWidget {
   FormWidget(QtForm* form, Qt::WindowFlags flags) : QWidget(nullptr, flags), owner(form) {}
 
   QtForm* owner;
+  int scale = 1;
   QColor back;
   PicturePtr picture;
   struct Segment {
@@ -74,7 +117,7 @@ class FormWidget final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), back);
-    DrawPicture(p, picture);
+    DrawPicture(p, picture, scale);
     for (const Segment& s : lines) {
       p.setPen(QPen(s.color, s.width, Qt::SolidLine, Qt::FlatCap));
       p.drawLine(s.line);
@@ -103,6 +146,18 @@ class LabelWidget final : public QLabel {
  public:
   using QLabel::QLabel;
   std::function<void(int)> pressed;
+  QFont face;  // at its design size in points
+  double points = 9;
+  double userScale = 1;
+  int scale = 1;
+
+  // The caption at the desktop's DPI where it fits (display_scale.h).
+  void Fit() {
+    setFont(FitFont(face, points, FontDpi(screen(), userScale), scale, [this](const QFont& font) {
+      const QRect box = TextBox(*this, font);
+      return TextFits(font, box, text(), alignment(), wordWrap()) && !RunsUnderASibling(*this, font, box);
+    }));
+  }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -112,15 +167,16 @@ class LabelWidget final : public QLabel {
 
 class ImageWidget final : public QWidget {
  public:
-  ImageWidget(QWidget* parent, PicturePtr p) : QWidget(parent), picture(std::move(p)) {
+  ImageWidget(QWidget* parent, PicturePtr p, int s) : QWidget(parent), picture(std::move(p)), scale(s) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   PicturePtr picture;
+  int scale;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    DrawPicture(p, picture);
+    DrawPicture(p, picture, scale);
   }
 };
 
@@ -129,11 +185,15 @@ class QtLabel final : public Label {
  public:
   QtLabel(const QtForm& form, LabelWidget* w) : form_(form), w_(w) {}
   void SetCaption(const std::string& text) override {
-    if (form_.Loaded()) w_->setText(Q(text));
+    if (!form_.Loaded()) return;
+    w_->setText(Q(text));
+    w_->Fit();
   }
   std::string Caption() const override { return form_.Loaded() ? w_->text().toStdString() : std::string(); }
   void SetVisible(bool visible) override {
-    if (form_.Loaded()) w_->setVisible(visible);
+    if (!form_.Loaded()) return;
+    w_->setVisible(visible);
+    form_.FitTexts();
   }
   bool Visible() const override { return form_.Loaded() && !w_->isHidden(); }
 
@@ -202,6 +262,7 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
              : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
   bypass_ = !dialog;
   widget_ = new FormWidget(this, flags);
+  widget_->scale = platform_.Scale();
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   // A 32-bit visual, whose alpha cuts the window where a compositor ignores
   // the X shape (XWayland under sway or weston) and keeps the shadows of
@@ -222,8 +283,12 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
 
 QtForm::~QtForm() { Unload(); }
 
-int QtForm::PxX(double twips) const { return int(std::lround(twips / platform_.Screen().twipsPerPixelX)); }
-int QtForm::PxY(double twips) const { return int(std::lround(twips / platform_.Screen().twipsPerPixelY)); }
+int QtForm::PxX(double twips) const {
+  return int(std::lround(twips / platform_.Screen().twipsPerPixelX)) * platform_.Scale();
+}
+int QtForm::PxY(double twips) const {
+  return int(std::lround(twips / platform_.Screen().twipsPerPixelY)) * platform_.Scale();
+}
 
 void QtForm::Place() {
   const QRect r(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
@@ -278,6 +343,11 @@ void QtForm::EndModal() {
   platform_.ModalClosed();
 }
 
+void QtForm::FitTexts() const {
+  if (!Loaded()) return;
+  for (const auto& fit : fitTexts_) fit();
+}
+
 bool QtForm::AnyTimerRunning() const {
   return std::any_of(timers_.begin(), timers_.end(), [](const auto& t) { return t->Enabled(); });
 }
@@ -330,7 +400,9 @@ bool QtForm::SetMask(const Region* region) {
   if (region != nullptr) {
     std::vector<QRect> rects;
     rects.reserve(region->Rects().size());
-    for (const RECT& r : region->Rects()) rects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    const int s = platform_.Scale();
+    for (const RECT& r : region->Rects())
+      rects.emplace_back(QPoint(r.left * s, r.top * s), QPoint(r.right * s - 1, r.bottom * s - 1));
     after.emplace();
     after->setRects(rects.data(), int(rects.size()));
   }
@@ -376,10 +448,11 @@ Label* QtForm::AddLabel(const LabelSpec& spec) {
   if (!Loaded()) return labels_.emplace_back(std::make_unique<QtLabel>(*this, nullptr)).get();
   auto* w = new LabelWidget(Q(spec.caption), widget_);
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
-  QFont font(Q(spec.font.name));
-  font.setPointSizeF(spec.font.points);
-  font.setBold(spec.font.bold);
-  w->setFont(font);
+  w->face = QFont(Q(spec.font.name));
+  w->face.setBold(spec.font.bold);
+  w->points = spec.font.points;
+  w->userScale = platform_.UserScaleFactor();
+  w->scale = platform_.Scale();
   w->setTextFormat(Qt::PlainText);
   w->setWordWrap(true);
   w->setMargin(0);
@@ -389,13 +462,15 @@ Label* QtForm::AddLabel(const LabelSpec& spec) {
   w->setAlignment(h | Qt::AlignTop);
   if (spec.border) {
     w->setFrameStyle(QFrame::Box | QFrame::Plain);
-    w->setLineWidth(1);
+    w->setLineWidth(platform_.Scale());
   }
   if (spec.transparent) {
     w->setAutoFillBackground(false);
   } else {
     SetBackground(w, spec.backColor);
   }
+  w->Fit();
+  fitTexts_.push_back([w] { w->Fit(); });
   w->show();
   labels_.push_back(std::make_unique<QtLabel>(*this, w));
   Label* label = labels_.back().get();
@@ -410,7 +485,10 @@ PictureBox* QtForm::AddPictureBox(const PictureBoxSpec& spec) {
   if (!Loaded()) return pictureBoxes_.emplace_back(std::make_unique<QtPictureBox>(*this, nullptr, 0)).get();
   auto* w = new QFrame(widget_);
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
-  if (spec.border) w->setFrameStyle(QFrame::Box | QFrame::Plain);
+  if (spec.border) {
+    w->setFrameStyle(QFrame::Box | QFrame::Plain);
+    w->setLineWidth(platform_.Scale());
+  }
   SetBackground(w, spec.backColor);
   // Clicks on the picture box belong to the form, as for a graphic control.
   w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -423,6 +501,17 @@ CommandButton* QtForm::AddButton(const ButtonSpec& spec) {
   if (!Loaded()) return buttons_.emplace_back(std::make_unique<QtButton>()).get();
   auto* w = new QPushButton(Q(spec.caption), widget_);
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
+  const QFont face = w->font();
+  auto fit = [this, w, face] {
+    const int margin =
+        w->style()->pixelMetric(QStyle::PM_ButtonMargin) / 2 + w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QRect box = w->rect().adjusted(margin, margin, -margin, -margin);
+    const double userScale = platform_.UserScaleFactor();
+    w->setFont(FitFont(face, face.pointSizeF() / userScale, FontDpi(w->screen(), userScale), platform_.Scale(),
+                       [&](const QFont& font) { return TextFits(font, box, w->text(), Qt::AlignCenter, false); }));
+  };
+  fit();
+  fitTexts_.push_back(fit);
   w->show();
   buttons_.push_back(std::make_unique<QtButton>());
   CommandButton* button = buttons_.back().get();
@@ -440,15 +529,15 @@ CommandButton* QtForm::AddButton(const ButtonSpec& spec) {
 
 void QtForm::AddImage(const ImageSpec& spec) {
   if (!Loaded()) return;
-  auto* w = new ImageWidget(widget_, spec.picture);
+  auto* w = new ImageWidget(widget_, spec.picture, platform_.Scale());
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
   w->show();
 }
 
 void QtForm::AddLine(const LineSpec& spec) {
   if (!Loaded()) return;
-  widget_->lines.push_back(
-      {QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color), std::max(spec.widthPx, 1)});
+  widget_->lines.push_back({QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color),
+                            std::max(spec.widthPx, 1) * platform_.Scale()});
   widget_->update();
 }
 

@@ -2,6 +2,7 @@
 // controls and its timers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,15 +62,18 @@ class QtForm final : public Form {
   void AddLine(const LineSpec& spec) override;
   Timer* AddTimer(const std::string& name, int intervalMs) override;
 
-  // The window's shape in logical pixels (null: none); false when the form
-  // is unloaded.
+  // The window's shape in game pixels (null: none); false when the form is
+  // unloaded.
   bool SetMask(const Region* region);
 
   // A stage window: frameless and override-redirect.
   bool Stage() const { return bypass_; }
   bool AnyTimerRunning() const;
+  // Sizes the texts anew: the desktop's font DPI changed, or a control
+  // that a text may not run under was shown or hidden.
+  void FitTexts() const;
 
-  // Twips to logical pixels, to the nearest pixel.
+  // Twips to Qt's pixels: the nearest game pixel, times the scale.
   int PxX(double twips) const;
   int PxY(double twips) const;
 
@@ -85,11 +89,12 @@ class QtForm final : public Form {
   bool bypass_ = false;  // override-redirect: placed, stacked and focused by us only
   bool modal_ = false;   // shown modally and not hidden since
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  std::optional<QRegion> shape_;  // logical pixels; none: the whole window
+  std::optional<QRegion> shape_;  // Qt's pixels; none: the whole window
   std::vector<std::unique_ptr<QtLabel>> labels_;
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;
   std::vector<std::unique_ptr<QtButton>> buttons_;
   std::vector<std::unique_ptr<QtTimer>> timers_;
+  std::vector<std::function<void()>> fitTexts_;
 };
 
 }  // namespace plat::qt

@@ -15,7 +15,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/display_scale.h"
 #include "platform/font_faces.h"
+#include "platform/numbers.h"
+#include "platform/qt/display_scale.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_desktop.h"
@@ -27,11 +30,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
-// Device pixels of the X server to Qt's logical pixels.
-RECT Logical(const RECT& r, double ratio) {
-  if (ratio == 1) return r;
-  auto l = [ratio](std::int32_t v) { return std::int32_t(std::lround(v / ratio)); };
-  return {l(r.left), l(r.top), l(r.right), l(r.bottom)};
+// Pixels of the X server or of Qt to game pixels of `scale` of them.
+RECT Logical(const RECT& r, int scale) {
+  return {ToLogical(r.left, scale), ToLogical(r.top, scale), ToLogical(r.right, scale), ToLogical(r.bottom, scale)};
 }
 
 bool Same(const ScreenInfo& a, const ScreenInfo& b) {
@@ -39,8 +40,8 @@ bool Same(const ScreenInfo& a, const ScreenInfo& b) {
          a.twipsPerPixelY == b.twipsPerPixelY;
 }
 
-// The widest piece of the stage (the confetti area, 148 pixels at 96 dpi),
-// with a margin: a dock under this column holds the stage up.
+// The widest piece of the stage (the confetti area, 148 game pixels), with a
+// margin: a dock under this column holds the stage up.
 constexpr int kStageColumnPx = 160;
 
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
@@ -74,7 +75,18 @@ QImage ToImage(const Bitmap& bitmap) {
   return image;
 }
 
-QtPlatform::QtPlatform() : hasShape_(x11::HasShapeExtension()), xwayland_(x11::IsXWayland()) {
+QtPlatform::QtPlatform(double userScaleFactor)
+    : hasShape_(x11::HasShapeExtension()),
+      xwayland_(x11::IsXWayland()),
+      userScaleFactor_(userScaleFactor),
+      scale_(QtPixelsPerGamePixel(QGuiApplication::primaryScreen(), userScaleFactor)) {
+  // The menu and the message boxes grow with the user's factor, which Qt
+  // no longer applies itself.
+  if (userScaleFactor_ != 1) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * userScaleFactor_);
+    QApplication::setFont(font);
+  }
   // The faces the forms name, as this desktop has them.
   for (const NamedFace& face : kNamedFaces) QFont::insertSubstitution(Q(face.name), Q(face.freeFace));
   // Only End() ends the program; hiding or closing windows never does.
@@ -100,11 +112,16 @@ QtPlatform::~QtPlatform() { x11::DestroyPointerCatcher(catcher_); }
 void QtPlatform::WatchScreen(QScreen* screen) {
   QObject::disconnect(geometryChanged_);
   QObject::disconnect(availableChanged_);
+  QObject::disconnect(dpiChanged_);
   if (screen == nullptr) return;
   geometryChanged_ =
       QObject::connect(screen, &QScreen::geometryChanged, context_.get(), [this] { NoteScreenChange(); });
   availableChanged_ =
       QObject::connect(screen, &QScreen::availableGeometryChanged, context_.get(), [this] { NoteScreenChange(); });
+  // The scale stays as at start-up; the texts follow the font DPI.
+  dpiChanged_ = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, context_.get(), [this] {
+    for (const auto& [hwnd, form] : forms_) form->FitTexts();
+  });
 }
 
 void QtPlatform::NoteScreenChange() {
@@ -128,17 +145,18 @@ bool QtPlatform::ReadScreen() {
   ScreenInfo info{};
   RECT monitorDevicePx{};
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    info.screenPx = ToRect(screen->geometry());
-    info.workAreaPx = ToRect(screen->availableGeometry());
-    info.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
-    info.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    info.screenPx = Logical(ToRect(screen->geometry()), scale_);
+    info.workAreaPx = Logical(ToRect(screen->availableGeometry()), scale_);
+    info.twipsPerPixelX = kTwipsPerLogicalPixel;
+    info.twipsPerPixelY = kTwipsPerLogicalPixel;
+    const int devicePerGame = std::max(1, RoundEven(scale_ * screen->devicePixelRatio()));
     monitorDevicePx = ToRect(QRect(screen->geometry().topLeft() * screen->devicePixelRatio(),
                                    screen->geometry().size() * screen->devicePixelRatio()));
     if (desktop_) {
-      const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), kStageColumnPx);
+      const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), kStageColumnPx * devicePerGame);
       monitorDevicePx = area.monitor;
-      info.screenPx = Logical(area.monitor, screen->devicePixelRatio());
-      info.workAreaPx = Logical(area.area, screen->devicePixelRatio());
+      info.screenPx = Logical(area.monitor, devicePerGame);
+      info.workAreaPx = Logical(area.area, devicePerGame);
       // The reads may have queued events, which wake no socket notifier.
       QTimer::singleShot(0, context_.get(), [this] { TakeDesktopEvents(); });
     }
@@ -206,7 +224,7 @@ void QtPlatform::FormUnloaded(HWND hwnd) {
 bool QtPlatform::GetCursorPos(POINT* pt) {
   if (pt == nullptr) return false;
   const QPoint p = QCursor::pos();
-  *pt = POINT{p.x(), p.y()};
+  *pt = POINT{ToLogical(p.x(), scale_), ToLogical(p.y(), scale_)};
   return true;
 }
 

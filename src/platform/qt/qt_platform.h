@@ -2,12 +2,15 @@
 //
 //   forms        top-level QWidgets: frameless, or a fixed dialog; never in the
 //                taskbar or pager; shown without taking the focus
-//   geometry     twips <-> logical pixels at 1440 / logical DPI, to the nearest
-//                pixel, of the client area (a dialog's frame lies outside);
-//                reads give back the twips last set
+//   geometry     twips <-> game pixels at 15 twips, to the nearest pixel, of
+//                the client area (a dialog's frame lies outside); a game
+//                pixel is Scale() × Scale() of Qt's pixels, a whole factor
+//                from the desktop's DPI (display_scale.h); reads give back
+//                the twips last set
 //   regions      X Shape regions set on the window by this program
-//                (x11::SetBoundingShape), in the window's device pixels
-//   pictures     QPixmap, painted unscaled and unsmoothed at the corner
+//                (x11::SetBoundingShape), in Qt's pixels
+//   pictures     QPixmap, painted unsmoothed at the corner, each pixel a
+//                Scale() × Scale() block
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
 //   menus        QMenu::popup, no nested loop; the choice runs from the loop
@@ -50,7 +53,8 @@ QImage ToImage(const Bitmap& bitmap);
 
 class QtPlatform : public PlatformBase {
  public:
-  QtPlatform();
+  // userScaleFactor: what TakeOverDisplayScale returned, 1 without it.
+  explicit QtPlatform(double userScaleFactor = 1);
   ~QtPlatform() override;
   QtPlatform(const QtPlatform&) = delete;
   QtPlatform& operator=(const QtPlatform&) = delete;
@@ -66,6 +70,10 @@ class QtPlatform : public PlatformBase {
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
   int Run() override;
+
+  // Qt pixels per game pixel, fixed at start-up.
+  int Scale() const { return scale_; }
+  double UserScaleFactor() const { return userScaleFactor_; }
 
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
@@ -99,7 +107,7 @@ class QtPlatform : public PlatformBase {
   std::unique_ptr<x11::DesktopWatch> desktop_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
-  QMetaObject::Connection geometryChanged_, availableChanged_;
+  QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;
   bool screenChangePending_ = false;
   ScreenInfo screen_{};
   x11::PixelRect catcherArea_;  // the primary monitor in device pixels, as X places windows
@@ -110,6 +118,8 @@ class QtPlatform : public PlatformBase {
   x11::PointerCatcher catcher_;
   bool catcherCheckPending_ = false;
   int modalsOpen_ = 0;
+  double userScaleFactor_ = 1;
+  int scale_ = 1;
 };
 
 }  // namespace plat::qt

@@ -1,23 +1,15 @@
-// What the Win32 platform presents to the game on a dense screen. The game's
-// pictures, outlines and formulas are in pixels of 15 twips; the platform
-// keeps that meaning by scaling everything by a whole factor, so a picture
-// pixel is always a square block of screen pixels and nothing is blurred:
-//
-//   scale = max(1, floor(dpi / 96)), i.e. 100 %, 125 %, 150 % -> 1; 200 % -> 2
-//   logical pixel = scale × scale screen pixels; 15 twips per logical pixel
-//
-// Screen coordinates (work area, cursor) are divided by the scale, rounding
-// toward negative infinity, and window positions multiplied by it.
+// What the Win32 platform presents to the game on a dense screen: the whole
+// factor of platform/display_scale.h, from the primary monitor's effective
+// DPI (Per-Monitor v2).
 #pragma once
+
+#include "platform/display_scale.h"
 
 namespace plat::win32 {
 
-constexpr int kBaseDpi = 96;
-constexpr double kTwipsPerLogicalPixel = 15;
-
-constexpr int ScaleForDpi(int dpi) { return dpi < 2 * kBaseDpi ? 1 : dpi / kBaseDpi; }
-
-// Screen pixels to logical pixels.
-constexpr int ToLogical(int px, int scale) { return px >= 0 ? px / scale : -((-px + scale - 1) / scale); }
+using plat::kBaseDpi;
+using plat::kTwipsPerLogicalPixel;
+using plat::ScaleForDpi;
+using plat::ToLogical;
 
 }  // namespace plat::win32

@@ -1,0 +1,62 @@
+#include "platform/qt/display_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <QFont>
+#include <QScreen>
+
+#include "platform/display_scale.h"
+#include "platform/numbers.h"
+
+namespace plat::qt {
+
+double TakeOverDisplayScale() {
+  double factor = 1;
+  if (const char* s = std::getenv("QT_SCALE_FACTOR")) {
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end != s && *end == '\0' && std::isfinite(v) && v > 0) factor = v;
+  }
+  unsetenv("QT_SCALE_FACTOR");
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
+  // Qt then keeps one of its pixels per device pixel, and its logical DPI
+  // is the desktop's font DPI.
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  return factor;
+}
+
+double FontDpi(const QScreen* screen, double userScaleFactor) {
+  return (screen != nullptr ? screen->logicalDotsPerInchY() : kBaseDpi) * userScaleFactor;
+}
+
+double DesktopDpi(const QScreen* screen, double userScaleFactor) {
+  return FontDpi(screen, userScaleFactor) * (screen != nullptr ? screen->devicePixelRatio() : 1);
+}
+
+int QtPixelsPerGamePixel(const QScreen* screen, double userScaleFactor) {
+  const int device = ScaleForDpi(RoundEven(DesktopDpi(screen, userScaleFactor)));
+  const double qtRatio = screen != nullptr ? screen->devicePixelRatio() : 1;
+  return std::max(1, RoundEven(device / qtRatio));
+}
+
+QFont FitFont(const QFont& face, double points, double fontDpi, int qtPerGame,
+              const std::function<bool(const QFont&)>& fits) {
+  // In pixels, as Qt turns points into pixels: a font in points keeps the
+  // DPI of the time it was made.
+  QFont font = face;
+  const int desktopPx = std::max(1, int(std::lround(points * fontDpi / 72)));
+  font.setPixelSize(desktopPx);
+  const int pictorialPx = std::max(1, RoundEven(points * kBaseDpi * qtPerGame / 72.0));
+  if (desktopPx <= pictorialPx || fits(font)) return font;
+  for (int px = desktopPx - 1; px > pictorialPx; --px) {
+    font.setPixelSize(px);
+    if (fits(font)) return font;
+  }
+  font.setPixelSize(pictorialPx);
+  return font;
+}
+
+}  // namespace plat::qt
