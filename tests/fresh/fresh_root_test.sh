@@ -224,7 +224,7 @@ if ((status == 0)); then
   else
     awk -v s="$(share 0 0 400 400)" 'BEGIN {exit !(s == 0)}' || fail "the screenshot's top left is not the desktop"
     awk -v s="$(share 620 764 40 6)" 'BEGIN {exit !(s == 1)}' || fail "no ring at the bottom centre of the work area"
-    awk -v s="$(share 440 560 400 200)" 'BEGIN {exit !(s > 0.03)}' || fail "no stage above the ring"
+    awk -v s="$(share 540 630 200 140)" 'BEGIN {exit !(s > 0.05)}' || fail "no stage above the ring"
   fi
 fi
 
