@@ -150,10 +150,6 @@ if ((inside)); then
 fi
 
 # --- on the host --------------------------------------------------------------
-src=$(realpath "$src")
-mkdir -p "$work"
-work=$(realpath "$work")
-root=$work/root
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -166,9 +162,13 @@ cannot() {
 
 ((EUID == 0)) || cannot "it needs root (mmdebstrap in root mode, chroot and mount)"
 for tool in mmdebstrap unshare chroot git convert; do
-  command -v "$tool" >/dev/null || cannot "$tool is missing; run scripts/setup.sh tests"
+  command -v "$tool" >/dev/null || cannot "$tool is not on the PATH (scripts/setup.sh tests installs mmdebstrap)"
 done
 git -C "$src" rev-parse --verify -q HEAD >/dev/null || cannot "$src is not a git checkout with a commit"
+src=$(realpath "$src")
+mkdir -p "$work"
+work=$(realpath "$work")
+root=$work/root
 [[ -z $(git -C "$src" status --porcelain --untracked-files=no) ]] ||
   echo "note: the tree has uncommitted changes; the root gets the last commit"
 # apt's own sources: sources.list and the .list and .sources files beside it.
