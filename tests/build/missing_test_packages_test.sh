@@ -21,9 +21,21 @@ fail() {
 no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 no_xtest="-DX11_Xtst_INCLUDE_PATH= -DX11_Xtst_LIB="
 no_zlib=-DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON
+# GoogleTest without GoogleMock, as libgtest-dev installs it alone: its
+# package files and libraries in a prefix of links, without GoogleMock's.
+config=$(ls /usr/lib/*/cmake/GTest/GTestConfig.cmake | head -1)
+multiarch=$(basename "$(dirname "$(dirname "$(dirname "$config")")")")
+gtest_only=$work.gtest-only
+rm -rf "$gtest_only"
+mkdir -p "$gtest_only/lib/$multiarch/cmake/GTest"
+ln -s /usr/include "$gtest_only/include"
+ln -s /usr/lib/"$multiarch"/libgtest{,_main}.a "$gtest_only/lib/$multiarch/"
+ln -s "$(dirname "$config")"/GTest{Config,ConfigVersion,Targets,Targets-none}.cmake "$gtest_only/lib/$multiarch/cmake/GTest/"
+no_gmock=-DGTest_DIR=$gtest_only/lib/$multiarch/cmake/GTest
 # case | configure options | the Debian packages the message must name
 cases=(
   "GoogleTest|$no_gtest|libgtest-dev libgmock-dev"
+  "GoogleMock|$no_gmock|libgmock-dev"
   "XTest|$no_xtest|libxtst-dev"
   "zlib|$no_zlib|zlib1g-dev"
   "all three|$no_gtest $no_xtest $no_zlib|libgtest-dev libgmock-dev libxtst-dev zlib1g-dev"
@@ -61,7 +73,7 @@ for entry in "${cases[@]}"; do
   ((failures == before)) || cat "$work.log" >&2
 done
 
-rm -rf "$work" "$work.log"
+rm -rf "$work" "$work.log" "$gtest_only"
 if ((failures)); then
   echo "$failures failure(s)" >&2
   exit 1
