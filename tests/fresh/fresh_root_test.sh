@@ -68,11 +68,12 @@ if ((inside)); then
   echo "--- mmdebstrap (minbase and git, from ${sources[*]})"
   started=$SECONDS
   # mmdebstrap mounts nothing (it would bind the host's /dev/shm); the host's
-  # downloaded packages seed the root's cache, which is kept.
+  # downloaded packages that the root will install seed its cache, which is
+  # kept.
   mmdebstrap --mode=root --variant=minbase --include=git \
     --skip=chroot/mount --skip=download/empty --skip=cleanup/apt/cache \
-    --setup-hook='mkdir -p "$1/var/cache/apt/archives" &&
-      find /var/cache/apt/archives -maxdepth 1 -name "*.deb" -exec cp -t "$1/var/cache/apt/archives" {} +' \
+    --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" &&
+      { [ ! -s '$work/cached-debs' ] || xargs -a '$work/cached-debs' cp -t \"\$1/var/cache/apt/archives\"; }" \
     bookworm "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 || {
     tail -n 40 "$work/mmdebstrap.log" >&2
     echo "FAIL: mmdebstrap could not make the root" >&2
@@ -80,6 +81,13 @@ if ((inside)); then
   }
   echo "    $((SECONDS - started)) s"
   [[ -s $root/etc/resolv.conf ]] || cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # /dev is the root's own: the device nodes mmdebstrap makes where mknod works.
+  for node in null zero full random urandom tty; do
+    [[ -c $root/dev/$node && ! -L $root/dev/$node ]] || {
+      echo "FAIL: this machine cannot make a fresh root: mmdebstrap made no device $root/dev/$node (no mknod here?)" >&2
+      exit 1
+    }
+  done
 
   # New instances only, on directories of the root itself: a symbolic link
   # there could lead the mount out of it.
@@ -182,6 +190,16 @@ done
 ((${#sources[@]})) || cannot "no apt sources in /etc/apt/sources.list or /etc/apt/sources.list.d"
 grep -qw bookworm "${sources[@]}" || cannot "no apt source for bookworm (Debian 12) in ${sources[*]}"
 printf '%s\n' "${sources[@]}" >"$work/sources"
+# The packages of the host's apt cache that the root's commands will install:
+# copying all of it would take longer than fetching what it saves.
+wanted=$(bash -c "source <(sed -n '/^BUILD=(/,/^)/p; /^DESKTOP=(/,/^)/p; /^PACKAGE=(/,/^)/p' '$src/scripts/setup.sh')
+  echo git \${BUILD[*]} \${DESKTOP[*]} \${PACKAGE[*]}")
+# shellcheck disable=SC2086 # a list of package names
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
+  $wanted 2>/dev/null | grep -v '^ ' | tr -d '<>' | sort -u >"$work/wanted" || true
+find /var/cache/apt/archives -maxdepth 1 -name '*.deb' |
+  awk 'NR == FNR {wanted[$0]; next} {name = $0; sub(/.*\//, "", name); sub(/_.*/, "", name)} name in wanted' \
+    "$work/wanted" - >"$work/cached-debs"
 
 # A root left by an earlier run goes first, by the same rule.
 if [[ -e $root ]]; then
