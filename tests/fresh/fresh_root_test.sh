@@ -36,8 +36,11 @@ me=$(realpath "${BASH_SOURCE[0]}")
 # Mount points under the root, from this process's mount table (the fifth
 # field, with octal escapes as the kernel writes them).
 mounts_under_root() {
-  local escaped=${root// /\\040}
-  awk -v r="$escaped" '$5 == r || index($5, r "/") == 1 {print $5}' /proc/self/mountinfo
+  local escaped=${root//\\/\\134}
+  escaped=${escaped// /\\040}
+  escaped=${escaped//$'\t'/\\011}
+  escaped=${escaped//$'\n'/\\012}
+  ROOT=$escaped awk '$5 == ENVIRON["ROOT"] || index($5, ENVIRON["ROOT"] "/") == 1 {print $5}' /proc/self/mountinfo
 }
 
 # Runs a command in the root as root, with the environment of a new login
@@ -204,7 +207,7 @@ find /var/cache/apt/archives -maxdepth 1 -name '*.deb' |
 # A root left by an earlier run goes first, by the same rule.
 if [[ -e $root ]]; then
   [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
-  rm -rf --one-file-system "$root"
+  rm -rf --one-file-system "$root" || cannot "cannot remove $root, left from an earlier run"
 fi
 free_kib=$(df --output=avail -k "$work" | tail -1)
 ((free_kib > 10 * 1024 * 1024)) || cannot "less than 10 GiB free in $work"
