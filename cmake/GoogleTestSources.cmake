@@ -1,8 +1,8 @@
 # GoogleTest built from source with the project's compiler, for targets that
 # have no installed GoogleTest (a MinGW-w64 cross build: Debian ships the
-# sources in /usr/src/googletest). Provides GTest::gtest, GTest::gmock and
+# sources in /usr/src/googletest, DOSUKOI_GTEST_SOURCE_DIR of
+# cmake/TestPackages.cmake). Provides GTest::gtest, GTest::gmock and
 # GTest::gtest_main like find_package(GTest) does.
-set(DOSUKOI_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for Windows builds")
 if(NOT EXISTS ${DOSUKOI_GTEST_SOURCE_DIR}/CMakeLists.txt)
   find_package(GTest REQUIRED)
   return()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the release preset (build/release, Debian's hardening flags from
-# dpkg-buildflags; CMAKE_BUILD_PARALLEL_LEVEL jobs, default the cores) and
-# writes the downloads into build/package, the same bytes for the same commit
-# (SOURCE_DATE_EPOCH, the last commit's time, unless set):
+# Builds the game preset (the release build without the tests, in build/game:
+# Debian's hardening flags from dpkg-buildflags; CMAKE_BUILD_PARALLEL_LEVEL
+# jobs, default the cores) and writes the downloads into build/package, the
+# same bytes for the same commit (SOURCE_DATE_EPOCH, the last commit's time,
+# unless set):
 #
 #   dosukoi_<version>_<arch>.deb    the Debian package (CPack, from cmake --install)
 #   dosukoi-<version>-win64.zip     the Windows download, copied from the
@@ -20,14 +21,14 @@ if [[ -z ${SOURCE_DATE_EPOCH:-} ]] && git -C "$root" rev-parse --git-dir >/dev/n
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
 fi
-cmake --preset release >/dev/null
-# What the package installs; the tests are not needed for it.
-cmake --build --preset release --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target dosukoi compressed_docs >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+cmake --preset game >/dev/null
+# What the package installs.
+cmake --build --preset game --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target dosukoi compressed_docs >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/game/CMakeCache.txt)
 out=$root/build/package
 mkdir -p "$out"
 
-cpack --config build/release/CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1 || {
+cpack --config build/game/CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1 || {
   cat "$out/cpack.log" >&2
   exit 1
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game (the release preset, build/release; CMAKE_BUILD_PARALLEL_LEVEL
-# jobs, default the cores) and starts it on the current display.
+# Builds the game (the game preset: the release build without the tests, in
+# build/game; CMAKE_BUILD_PARALLEL_LEVEL jobs, default the cores) and starts it
+# on the current display.
 #
 #   scripts/play.sh                      play on $DISPLAY
 #   scripts/play.sh --virtual [FILE]     start it on a private virtual desktop,
@@ -33,9 +34,9 @@ fi
 groups=(build)
 ((!virtual)) || groups+=(desktop)
 scripts/setup.sh "${groups[@]}"
-cmake --preset release >/dev/null
-cmake --build --preset release --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target dosukoi >/dev/null
-game=$root/build/release/dosukoi
+cmake --preset game >/dev/null
+cmake --build --preset game --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target dosukoi >/dev/null
+game=$root/build/game/dosukoi
 
 if ((!virtual)); then
   exec "$game"

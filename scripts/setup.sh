@@ -34,6 +34,8 @@ PACKAGE=(
 TESTS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xdotool libxtst-dev i3-wm weston xwayland
+  # a fresh Debian root for the read-me's commands (tests/fresh)
+  mmdebstrap
   # the icon files (tools/png.cpp)
   zlib1g-dev
   # desktops without a work area, and XFCE as Debian installs it

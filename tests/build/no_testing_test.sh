@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A build for players: configured with BUILD_TESTING off and with GoogleTest,
-# Google Benchmark and zlib made unfindable, the game still configures and
-# builds, and nothing in the build links XTest or zlib or names a test, a
-# benchmark or an asset tool.
+# A build for players: configured with the preset that scripts/play.sh and
+# scripts/package.sh build (BUILD_TESTING off) and with GoogleTest, Google
+# Benchmark, XTest and zlib made unfindable, as on a machine with the build
+# group alone, the game still configures and builds, and nothing in the build
+# links XTest or zlib or names a test, a benchmark or an asset tool.
 #
 #   tests/build/no_testing_test.sh <source dir> <work dir> <generator>
 set -euo pipefail
@@ -19,9 +20,10 @@ fail() {
   failures=$((failures + 1))
 }
 
-cmake -S "$src" -B "$work" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+# An empty XTest include path and library count as searched and not found.
+(cd "$src" && cmake --preset game -B "$work" -G "$generator" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON >"$work.configure.log" 2>&1 || {
+  -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DX11_Xtst_INCLUDE_PATH= -DX11_Xtst_LIB=) >"$work.configure.log" 2>&1 || {
   cat "$work.configure.log" >&2
   echo "FAIL: the configure without tests needs a package that only the tests need" >&2
   exit 1

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The read-me's commands on a machine that has nothing yet: a fresh Debian 12
+# minbase root (mmdebstrap, from this machine's own apt sources, with git
+# added) gets the committed tree as a clone, and there, as a newcomer types
+# them, `scripts/play.sh --virtual` must save a screenshot that shows the
+# stage and `scripts/package.sh` must write the package; apt then installs
+# the package in the same root and a normal user starts `dosukoi --version`.
+#
+#   tests/fresh/fresh_root_test.sh <source dir> <work dir> <version>
+#
+# Needs root, mmdebstrap and apt sources for bookworm; without them it fails
+# and says why. The root is <work dir>/root. What is mounted into it is made
+# new for it (proc, sysfs, a tmpfs on /dev/shm, a private devpts), in a
+# mount namespace of its own, so nothing reaches the host's mount table and
+# nothing of the host, /dev least of all, is mounted into it. The root is
+# removed only when /proc/self/mountinfo shows nothing mounted under it, with
+# rm --one-file-system; an unmount that fails leaves it in place and fails
+# the test. The host's downloaded packages are copied into the root's apt
+# cache, so that apt downloads only what the host has not.
+set -euo pipefail
+
+if [[ ${1:-} == --inside ]]; then
+  inside=1
+  shift
+else
+  inside=0
+fi
+if (($# != 3)); then
+  echo "usage: $0 <source dir> <work dir> <version>" >&2
+  exit 2
+fi
+src=$1 work=$2 version=$3
+root=$work/root
+me=$(realpath "${BASH_SOURCE[0]}")
+
+# Mount points under the root, from this process's mount table (the fifth
+# field, with octal escapes as the kernel writes them).
+mounts_under_root() {
+  local escaped=${root//\\/\\134}
+  escaped=${escaped// /\\040}
+  escaped=${escaped//$'\t'/\\011}
+  escaped=${escaped//$'\n'/\\012}
+  ROOT=$escaped awk '$5 == ENVIRON["ROOT"] || index($5, ENVIRON["ROOT"] "/") == 1 {print $5}' /proc/self/mountinfo
+}
+
+# Runs a command in the root as root, with the environment of a new login
+# and nothing of this one's but the number of build jobs.
+in_root() {
+  local -a env_args=(HOME=/root TERM=dumb LANG=C.UTF-8 LOGNAME=root USER=root
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+  [[ -z ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]] || env_args+=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL")
+  chroot "$root" /usr/bin/env -i "${env_args[@]}" /bin/bash -c "cd /root && $1"
+}
+
+# step NAME COMMAND: runs COMMAND in the root, its output in <work>/NAME.log;
+# on failure shows the end of the log.
+step() {
+  local name=$1 started=$SECONDS
+  echo "--- $name"
+  if ! in_root "$2" >"$work/$name.log" 2>&1; then
+    tail -n 60 "$work/$name.log" >&2
+    echo "FAIL: $name (the whole log: $work/$name.log)" >&2
+    return 1
+  fi
+  echo "    $((SECONDS - started)) s"
+}
+
+# --- inside the private mount and PID namespace ------------------------------
+if ((inside)); then
+  mapfile -t sources <"$work/sources"
+  echo "--- mmdebstrap (minbase and git, from ${sources[*]})"
+  started=$SECONDS
+  # mmdebstrap mounts nothing (it would bind the host's /dev/shm); the host's
+  # downloaded packages that the root will install seed its cache, which is
+  # kept.
+  mmdebstrap --mode=root --variant=minbase --include=git \
+    --skip=chroot/mount --skip=download/empty --skip=cleanup/apt/cache \
+    --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" &&
+      { [ ! -s '$work/cached-debs' ] || xargs -a '$work/cached-debs' cp -t \"\$1/var/cache/apt/archives\"; }" \
+    bookworm "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 || {
+    tail -n 40 "$work/mmdebstrap.log" >&2
+    echo "FAIL: mmdebstrap could not make the root" >&2
+    exit 1
+  }
+  echo "    $((SECONDS - started)) s"
+  [[ -s $root/etc/resolv.conf ]] || cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # /dev is the root's own: the device nodes mmdebstrap makes where mknod works.
+  for node in null zero full random urandom tty; do
+    [[ -c $root/dev/$node && ! -L $root/dev/$node ]] || {
+      echo "FAIL: this machine cannot make a fresh root: mmdebstrap made no device $root/dev/$node (no mknod here?)" >&2
+      exit 1
+    }
+  done
+
+  # New instances only, on directories of the root itself: a symbolic link
+  # there could lead the mount out of it.
+  mounted=()
+  mount_new() {
+    local type=$1 options=$2 dir=$root/$3
+    if [[ -L $dir || ! -d $dir ]]; then
+      echo "FAIL: $dir is not a directory of the root" >&2
+      return 1
+    fi
+    mount -t "$type" -o "$options" "$type" "$dir"
+    mounted+=("$dir")
+  }
+  unmount_all() {
+    local i dir pid left=()
+    # Whatever the commands left running in the root (its /proc shows this
+    # namespace's processes only, and this shell is 1).
+    for dir in "$root"/proc/[0-9]*; do
+      pid=${dir##*/}
+      [[ ! -d $dir ]] || ((pid == 1)) || left+=("$pid")
+    done
+    if ((${#left[@]})); then
+      echo "ending processes left in the root: ${left[*]}" >&2
+      kill -TERM "${left[@]}" 2>/dev/null || true
+      sleep 1
+      kill -KILL "${left[@]}" 2>/dev/null || true
+    fi
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+      umount "${mounted[i]}" || echo "FAIL: cannot unmount ${mounted[i]}" >&2
+    done
+    mounted=()
+  }
+  trap 'unmount_all; [[ -z $(mounts_under_root) ]] || exit 3' EXIT
+  mount_new proc nosuid,nodev,noexec proc
+  mount_new sysfs ro,nosuid,nodev,noexec sys
+  mount_new tmpfs nosuid,nodev,mode=1777 dev/shm
+  mount_new devpts newinstance,ptmxmode=0666,mode=0620,gid=5,nosuid,noexec dev/pts
+
+  status=0
+  # The tree as committed, cloned the way a newcomer clones it.
+  git -C "$src" bundle create "$root/root/dosukoi.bundle" HEAD 2>"$work/bundle.log" || {
+    cat "$work/bundle.log" >&2
+    echo "FAIL: cannot bundle the committed tree" >&2
+    status=1
+  }
+  ((status)) || step clone 'git -c advice.detachedHead=false clone dosukoi.bundle dosukoi' || status=1
+  ((status)) || step play 'cd dosukoi && scripts/play.sh --virtual' || status=1
+  ((status)) || step package 'cd dosukoi && scripts/package.sh' || status=1
+  ((status)) || step install "cd dosukoi && apt-get install -y ./build/package/dosukoi_${version}_\$(dpkg --print-architecture).deb" ||
+    status=1
+  ((status)) || step version 'useradd --create-home player && runuser --login player --command "id -u; dosukoi --version"' ||
+    status=1
+  if ((status == 0)); then
+    [[ $(sed -n 1p "$work/version.log") != 0 ]] || { echo "FAIL: dosukoi --version ran as root" >&2; status=1; }
+    [[ $(sed -n 2p "$work/version.log") == "dosukoi $version" ]] ||
+      { echo "FAIL: dosukoi --version printed: $(sed -n '2,$p' "$work/version.log")" >&2; status=1; }
+  fi
+  shot=$root/root/dosukoi/build/stage.png
+  if [[ -f $shot && ! -L $shot ]]; then cp "$shot" "$work/stage.png"; fi
+
+  trap - EXIT
+  unmount_all
+  if [[ -n $(mounts_under_root) ]]; then
+    echo "FAIL: still mounted under the root: $(mounts_under_root | tr '\n' ' ')" >&2
+    exit 3
+  fi
+  exit "$status"
+fi
+
+# --- on the host --------------------------------------------------------------
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+cannot() {
+  echo "FAIL: this machine cannot make a fresh root: $*" >&2
+  exit 1
+}
+
+((EUID == 0)) || cannot "it needs root (mmdebstrap in root mode, chroot and mount)"
+for tool in mmdebstrap unshare chroot git convert; do
+  command -v "$tool" >/dev/null || cannot "$tool is not on the PATH (scripts/setup.sh tests installs mmdebstrap)"
+done
+git -C "$src" rev-parse --verify -q HEAD >/dev/null || cannot "$src is not a git checkout with a commit"
+src=$(realpath "$src")
+mkdir -p "$work"
+work=$(realpath "$work")
+root=$work/root
+[[ -z $(git -C "$src" status --porcelain --untracked-files=no) ]] ||
+  echo "note: the tree has uncommitted changes; the root gets the last commit"
+# apt's own sources: sources.list and the .list and .sources files beside it.
+sources=()
+if [[ -f /etc/apt/sources.list ]] && grep -qE '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
+  sources+=(/etc/apt/sources.list)
+fi
+for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [[ -f $file ]] && sources+=("$file")
+done
+((${#sources[@]})) || cannot "no apt sources in /etc/apt/sources.list or /etc/apt/sources.list.d"
+grep -qw bookworm "${sources[@]}" || cannot "no apt source for bookworm (Debian 12) in ${sources[*]}"
+printf '%s\n' "${sources[@]}" >"$work/sources"
+# The packages of the host's apt cache that the root's commands will install:
+# copying all of it would take longer than fetching what it saves.
+wanted=$(bash -c "source <(sed -n '/^BUILD=(/,/^)/p; /^DESKTOP=(/,/^)/p; /^PACKAGE=(/,/^)/p' '$src/scripts/setup.sh')
+  echo git \${BUILD[*]} \${DESKTOP[*]} \${PACKAGE[*]}")
+# shellcheck disable=SC2086 # a list of package names
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
+  $wanted 2>/dev/null | grep -v '^ ' | tr -d '<>' | sort -u >"$work/wanted" || true
+find /var/cache/apt/archives -maxdepth 1 -name '*.deb' |
+  awk 'NR == FNR {wanted[$0]; next} {name = $0; sub(/.*\//, "", name); sub(/_.*/, "", name)} name in wanted' \
+    "$work/wanted" - >"$work/cached-debs"
+
+# A root left by an earlier run goes first, by the same rule.
+if [[ -e $root ]]; then
+  [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
+  rm -rf --one-file-system "$root" || cannot "cannot remove $root, left from an earlier run"
+fi
+free_kib=$(df --output=avail -k "$work" | tail -1)
+((free_kib > 10 * 1024 * 1024)) || cannot "less than 10 GiB free in $work"
+
+started=$SECONDS
+status=0
+unshare --mount --propagation private --pid --fork -- bash "$me" --inside "$src" "$work" "$version" || status=$?
+
+echo "--- removing the root"
+if [[ -n $(mounts_under_root) ]]; then
+  fail "still mounted under $root, which is left in place: $(mounts_under_root | tr '\n' ' ')"
+elif ((status == 3)); then
+  fail "an unmount failed; $root is left in place"
+elif [[ -e $root ]]; then
+  rm -rf --one-file-system "$root" || fail "cannot remove $root"
+fi
+((status == 0 || status == 3)) || fail "the read-me's commands in the fresh root (status $status)"
+
+if ((status == 0)); then
+  # The stage in the screenshot: the ring stands centred on the work area's
+  # bottom edge, just above the 30-pixel panel of the 1280x800 desktop, and
+  # the message box above it; the desktop colour everywhere far from it.
+  shot=$work/stage.png
+  desktop='#3a6ea5'
+  # share X Y W H: the share of the rectangle's pixels that are not the
+  # desktop colour.
+  share() {
+    convert "$shot" -crop "$3x$4+$1+$2" +repage -fill white +opaque "$desktop" -fill black -opaque "$desktop" \
+      -colorspace gray -format '%[fx:mean]' info:
+  }
+  if [[ ! -f $shot ]]; then
+    fail "scripts/play.sh --virtual saved no screenshot"
+  elif [[ $(identify -format '%wx%h' "$shot") != 1280x800 ]]; then
+    fail "the screenshot is $(identify -format '%wx%h' "$shot"), not the 1280x800 desktop"
+  else
+    awk -v s="$(share 0 0 400 400)" 'BEGIN {exit !(s == 0)}' || fail "the screenshot's top left is not the desktop"
+    awk -v s="$(share 620 764 40 6)" 'BEGIN {exit !(s == 1)}' || fail "no ring at the bottom centre of the work area"
+    awk -v s="$(share 540 630 200 140)" 'BEGIN {exit !(s > 0.05)}' || fail "no stage above the ring"
+  fi
+fi
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "fresh_root: on a fresh Debian 12 root the read-me's commands play, package and install the game" \
+  "($((SECONDS - started)) s)"
