@@ -1,6 +1,7 @@
 // The approach: Timer2's tick from "のこった！" until contact.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,10 @@ TEST_P(BearRoll, BearStepsWhenTheRollOfThreeIsAboveZero) {
 
 INSTANTIATE_TEST_SUITE_P(Rolls, BearRoll,
                          ::testing::Values(RollCase{0.0, false}, RollCase{0.3333, false}, RollCase{0.3334, true},
-                                           RollCase{0.6667, true}, RollCase{0.9999, true}));
+                                           RollCase{0.6667, true}, RollCase{0.9999, true}),
+                         [](const ::testing::TestParamInfo<RollCase>& p) {
+                           return "Roll" + std::to_string(int(std::lround(p.param.rnd * 10000)));
+                         });
 
 struct ContactCase {
   double tpp;
@@ -154,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Gaps, Contact,
                              // 14 pixels of another size; the steps stay 15 twips
                              ContactCase{12, 14 * 12, false, false, false},
                              ContactCase{12, 14 * 12 - 1, false, false, true},
-                             ContactCase{12, 14 * 12 + 14, false, true, true}));
+                             ContactCase{12, 14 * 12 + 14, false, true, true}),
+                         [](const ::testing::TestParamInfo<ContactCase>& p) {
+                           const ContactCase& c = p.param;
+                           return "Tpp" + std::to_string(int(c.tpp)) + "Gap" + std::to_string(int(c.gapTwips)) +
+                                  (c.boyShoves ? "BoyShoves" : "") + (c.bearSteps ? "BearSteps" : "");
+                         });
 
 TEST_F(Approach, BearAloneClosesTheGapWithoutAnyMouseMovement) {
   // Start the bout as the player does; the mouse then stays put.

@@ -2,6 +2,7 @@
 // the ring-outs, the six endings and the loser's flight.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,7 +293,11 @@ INSTANTIATE_TEST_SUITE_P(Powers, BearShove,
                          ::testing::Values(PowerCase{6, 6.5 / 12, false}, PowerCase{6, 7.5 / 12, true},
                                            PowerCase{5, 5.5 / 12, false}, PowerCase{5, 6.5 / 12, true},
                                            PowerCase{4, 4.5 / 12, false}, PowerCase{4, 5.5 / 12, true},
-                                           PowerCase{4, 0.0, false}));
+                                           PowerCase{4, 0.0, false}),
+                         [](const ::testing::TestParamInfo<PowerCase>& p) {
+                           return "Power" + std::to_string(p.param.bearPower) + "Roll" +
+                                  std::to_string(int(std::lround(p.param.rnd * 12 * 10)));
+                         });
 
 TEST_F(Grapple, GaugeShowsTheBoysStreakInBoxes) {
   std::vector<double> widths;
