@@ -428,6 +428,8 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<const char*, int>> phases = {
       {"rest", 0},           {"titles", kTitles},     {"drag", kDrag},
       {"tooltip", kTooltip}, {"usertime", kUserTime}, {"all", kTitles | kDrag | kTooltip | kUserTime}};
+  Print("busy.seconds", seconds);
+  Print("busy.windows", windows);
   for (const auto& [name, mask] : phases) {
     std::fprintf(stderr, "bench_busy_desktop: %s, %.0f s\n", name, seconds);
     const Usage g0 = ReadUsage(game), f0 = ReadUsage(floor);
