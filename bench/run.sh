@@ -194,6 +194,13 @@ median() {
 calc() { awk "BEGIN { printf \"%.${2:-1}f\", $1 }"; }
 ok() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo "**no**"; fi; }
 
+cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+if [[ -s $out/busy.txt ]]; then
+  busy_table | tee "$out/busy-table.md"
+  echo
+fi
+[[ ${busy_only:-0} == 1 ]] && exit 0
+
 su_game=$(median "$out/startup-game.txt" startup_ms)
 su_floor=$(median "$out/startup-floor.txt" startup_ms)
 su_ratio=$(calc "$su_game / $su_floor" 2)
@@ -246,12 +253,6 @@ resource_rows() {
   echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
 }
 
-cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
-if [[ -s $out/busy.txt ]]; then
-  busy_table | tee "$out/busy-table.md"
-  echo
-fi
-[[ ${busy_only:-0} == 1 ]] && exit 0
 {
   echo "Measured $(date -u -r "$out/match.txt" '+%Y-%m-%d %H:%M UTC') on $(nproc) × ${cpu_model:-unknown CPU}, $(uname -sr); Xvfb 1280×800, openbox, tint2."
   echo
