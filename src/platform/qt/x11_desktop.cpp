@@ -330,10 +330,16 @@ DesktopState DesktopWatch::Read() {
   }
   std::vector<xcb_window_t> candidates = tops;
   std::map<xcb_window_t, xcb_window_t> topOf;
+  // The manager's own windows in its frames are its decorations: dozens
+  // on a desktop of many windows, and never docks.
+  managerCheck_ = ManagerCheck(c);
+  const std::uint32_t idMask = xcb_get_setup(c)->resource_id_mask;
+  auto managers = [&](std::uint32_t w) { return managerCheck_ != 0 && (w & ~idMask) == (managerCheck_ & ~idMask); };
   const auto inner = Children(c, tops);
   for (std::size_t i = 0; i < tops.size(); ++i) {
     topOf[tops[i]] = tops[i];
     for (xcb_window_t w : inner[i]) {
+      if (managers(w)) continue;
       candidates.push_back(w);
       topOf[w] = tops[i];
     }
@@ -400,16 +406,20 @@ DesktopState DesktopWatch::Read() {
 
 namespace plat::x11 {
 
+unsigned long DesktopWatch::ManagerCheck(xcb_connection_t* c) {
+  // The manager is there when its check window names itself.
+  const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
+  const auto check = Cardinals(c, root, xcb_atom_t(atoms_[kSupportingWmCheck]));
+  if (check.empty() || Cardinals(c, check.front(), xcb_atom_t(atoms_[kSupportingWmCheck])) != check) return 0;
+  return check.front();
+}
+
 std::map<unsigned long, long> DesktopWatch::Wanted(const std::vector<std::uint32_t>& candidates,
                                                    const std::map<std::uint32_t, std::uint32_t>& topOf,
                                                    const std::vector<std::uint32_t>& docks) {
   xcb_connection_t* c = XGetXCBConnection(d_);
   auto atom = [this](std::size_t i) { return xcb_atom_t(atoms_[i]); };
   const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
-  // The manager is there when its check window names itself.
-  const auto check = Cardinals(c, root, atom(kSupportingWmCheck));
-  managerCheck_ = 0;
-  if (!check.empty() && Cardinals(c, check.front(), atom(kSupportingWmCheck)) == check) managerCheck_ = check.front();
   bool listsDocks =
       managerCheck_ != 0 && HasProperty(c, root, atom(kClientList)) && HasProperty(c, root, atom(kWorkArea));
   // The manager's own windows (openbox's dock for dock apps) are no clients.

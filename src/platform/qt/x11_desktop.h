@@ -20,6 +20,7 @@
 
 struct _XDisplay;
 union _XEvent;
+struct xcb_connection_t;
 
 namespace plat::x11 {
 
@@ -53,6 +54,8 @@ class DesktopWatch {
   std::map<unsigned long, long> Wanted(const std::vector<std::uint32_t>& candidates,
                                        const std::map<std::uint32_t, std::uint32_t>& topOf,
                                        const std::vector<std::uint32_t>& docks);
+  // The live check window of an EWMH manager, 0 when there is none.
+  unsigned long ManagerCheck(xcb_connection_t* c);
   // The client list changed: true when a dock came or went.
   bool ClientsChanged();
   // A root property the last reading used now holds another value.
