@@ -9,8 +9,8 @@
 //              them (a reparenting manager's frame)
 //   new docks  under a manager that lists its docks (its check window is
 //              alive, it publishes _NET_CLIENT_LIST and _NET_WORKAREA, and
-//              every dock read is a listed client: openbox, xfwm4, mutter,
-//              marco), through the client list alone: a reading when a listed
+//              every dock read is a listed client or its own: openbox,
+//              xfwm4), through the client list alone: a reading when a listed
 //              client of dock type or with a strut arrives or a dock leaves.
 //              A listed client that sets a strut later changes the manager's
 //              _NET_WORKAREA. An ordinary window's title, user time, moves,
@@ -24,6 +24,9 @@
 //              windows of its own.
 // Measured on Xvfb: tint2 and xfce4-panel set their type and struts before
 // they map, and openbox and xfwm4 list them as soon as they manage them.
+// A reading skips the manager's own windows inside its frames (decorations,
+// a dozen a frame on openbox); its own windows on the root (openbox's dock
+// for dock apps) are read.
 #include "platform/qt/x11_desktop.h"
 
 #include <algorithm>
