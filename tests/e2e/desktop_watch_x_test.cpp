@@ -3,7 +3,8 @@
 // on every desktop; under a manager that lists its docks (openbox), an
 // ordinary window's title, user time, moves and an override-redirect popup
 // send the watch no event at all. And a burst of dock changes makes one
-// reading of the desktop, which ends where a fresh reading does.
+// reading of the desktop for every settling time it spans, which ends where
+// a fresh reading does.
 //
 // Runs in-process: the watch's events are handled only when a test asks.
 #include <gtest/gtest.h>
@@ -214,10 +215,12 @@ TEST_F(DesktopWatchOnAnyDesktop, BurstOfDockChangesMakesFewReadingsEndingAsAFres
       },
       5s))
       << "the last strut never reached the screen: " << p.Screen().workAreaPx.bottom;
-  // One reading for every settling time the burst spans, and at least one.
+  // One reading for every settling time the burst spans, one more for the
+  // manager's _NET_WORKAREA that may follow the last strut after them, and
+  // always fewer than one a change.
   const auto windows = 1 + burst / std::chrono::milliseconds(plat::qt::kDesktopSettleMs);
   EXPECT_GE(p.DesktopReadings() - before, 1);
-  EXPECT_LE(p.DesktopReadings() - before, std::min<long>(windows, kChanges - 1))
+  EXPECT_LE(p.DesktopReadings() - before, std::min<long>(windows + 1, kChanges - 1))
       << "the burst took " << std::chrono::duration<double, std::milli>(burst).count() << " ms";
 
   auto fresh = plat::x11::DesktopWatch::Open();
