@@ -5,10 +5,10 @@
 # minimal Qt program (bench/floor.cpp) and prints one Markdown table; then
 # the same for the Windows build (build/windows, scripts/build-windows.sh)
 # under Wine on that desktop, against a minimal Win32 program
-# (bench/floor_win32.cpp), in a second table. Before them, a busy desktop
+# (bench/floor_win32.cpp), in a second table. Between them, a busy desktop
 # (bench/busy_desktop.cpp): the game and the floor side by side while
 # ordinary windows change their titles, move, pop up and take key presses,
-# and how fast the game follows a dock, in a table of its own.
+# and how fast the game follows a dock, in a table of its own (printed first).
 #
 #   bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--busy-s S] [--no-windows] [--build DIR]
 #   bench/run.sh --busy-only     the busy desktop alone (about three minutes)
@@ -53,9 +53,15 @@ if [[ ${inside:-0} == 1 ]]; then
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
   chmod 700 "$XDG_RUNTIME_DIR"
 
-  echo "bench: a busy desktop, ${busy_s}s for each activity, the game and the floor side by side" >&2
-  "$build/bench/bench_busy_desktop" --seconds "$busy_s" --game "$game" --floor "$floor" >"$out/busy.txt"
-  [[ ${busy_only:-0} == 1 ]] && exit 0
+  # After the other Linux measurements, so that nothing of it can touch them.
+  busy_desktop() {
+    echo "bench: a busy desktop, ${busy_s}s for each activity, the game and the floor side by side" >&2
+    "$build/bench/bench_busy_desktop" --seconds "$busy_s" --game "$game" --floor "$floor" >"$out/busy.txt"
+  }
+  if [[ ${busy_only:-0} == 1 ]]; then
+    busy_desktop
+    exit 0
+  fi
 
   echo "bench: start-up, $runs runs each of the game and the floor, alternating" >&2
   "$probe" startup --need floor:shaped -- "$floor" >/dev/null      # warm the caches
@@ -81,6 +87,7 @@ if [[ ${inside:-0} == 1 ]]; then
     "$build/bench/$b" --benchmark_out="$out/$b.csv" --benchmark_out_format=csv \
       --benchmark_min_time=0.5 >"$out/$b.log" 2>&1 || echo "bench: $b exited with status $?" >&2
   done
+  busy_desktop
 
   # The Windows build under Wine, in a prefix of its own (scripts/wine-env.sh)
   # with a wineserver kept running throughout, so that no run pays for
