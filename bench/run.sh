@@ -14,7 +14,7 @@
 #   bench/run.sh --busy-only     the busy desktop alone (about three minutes)
 #   bench/run.sh --table-only    the tables of the last run's figures again
 #
-# Takes about ten minutes. Raw figures stay in build/release/bench-results/
+# Takes about thirteen minutes. Raw figures stay in build/release/bench-results/
 # (DIR/bench-results/ with --build DIR, a Linux Release build directory).
 set -euo pipefail
 
