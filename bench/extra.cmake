@@ -10,3 +10,8 @@ if(X11_FOUND AND X11_Xext_FOUND)
   add_executable(bench_probe ${CMAKE_CURRENT_SOURCE_DIR}/probe.cpp)
   target_link_libraries(bench_probe PRIVATE X11::X11 X11::Xext)
 endif()
+# The busy desktop: activity on ordinary windows, and a dock the game follows.
+if(X11_FOUND)
+  add_executable(bench_busy_desktop ${CMAKE_CURRENT_SOURCE_DIR}/busy_desktop.cpp)
+  target_link_libraries(bench_busy_desktop PRIVATE X11::X11)
+endif()

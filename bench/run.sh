@@ -5,29 +5,35 @@
 # minimal Qt program (bench/floor.cpp) and prints one Markdown table; then
 # the same for the Windows build (build/windows, scripts/build-windows.sh)
 # under Wine on that desktop, against a minimal Win32 program
-# (bench/floor_win32.cpp), in a second table.
+# (bench/floor_win32.cpp), in a second table. Between them, a busy desktop
+# (bench/busy_desktop.cpp): the game and the floor side by side while
+# ordinary windows change their titles, move, pop up and take key presses,
+# and how fast the game follows a dock, in a table of its own (printed first).
 #
-#   bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--no-windows] [--build DIR]
+#   bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--busy-s S] [--no-windows] [--build DIR]
+#   bench/run.sh --busy-only     the busy desktop alone (about three minutes)
 #   bench/run.sh --table-only    the tables of the last run's figures again
 #
-# Takes about ten minutes. Raw figures stay in build/release/bench-results/
+# Takes about thirteen minutes. Raw figures stay in build/release/bench-results/
 # (DIR/bench-results/ with --build DIR, a Linux Release build directory).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-runs=7 rest_s=30 celebration_s=30
+runs=7 rest_s=30 celebration_s=30 busy_s=20
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
+    --busy-s) busy_s=$2; shift 2 ;;
+    --busy-only) busy_only=1; shift ;;
     --rest-s) rest_s=$2; shift 2 ;;
     --celebration-s) celebration_s=$2; shift 2 ;;
     --inside) inside=1; shift ;;
     --table-only) table_only=1; shift ;;
     --no-windows) no_windows=1; shift ;;
     --build) build=$(realpath -m "$2"); shift 2 ;;
-    *) echo "usage: bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--no-windows] [--build DIR]" >&2; exit 2 ;;
+    *) echo "usage: bench/run.sh [--runs N] [--rest-s S] [--celebration-s S] [--busy-s S] [--busy-only] [--no-windows] [--build DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -46,6 +52,16 @@ if [[ ${inside:-0} == 1 ]]; then
   stage=FrmBase:shaped,frmPow:shaped,FrmMbox,frmPlayer:shaped
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
   chmod 700 "$XDG_RUNTIME_DIR"
+
+  # After the other Linux measurements, so that nothing of it can touch them.
+  busy_desktop() {
+    echo "bench: a busy desktop, ${busy_s}s for each activity, the game and the floor side by side" >&2
+    "$build/bench/bench_busy_desktop" --seconds "$busy_s" --game "$game" --floor "$floor" >"$out/busy.txt"
+  }
+  if [[ ${busy_only:-0} == 1 ]]; then
+    busy_desktop
+    exit 0
+  fi
 
   echo "bench: start-up, $runs runs each of the game and the floor, alternating" >&2
   "$probe" startup --need floor:shaped -- "$floor" >/dev/null      # warm the caches
@@ -71,6 +87,7 @@ if [[ ${inside:-0} == 1 ]]; then
     "$build/bench/$b" --benchmark_out="$out/$b.csv" --benchmark_out_format=csv \
       --benchmark_min_time=0.5 >"$out/$b.log" 2>&1 || echo "bench: $b exited with status $?" >&2
   done
+  busy_desktop
 
   # The Windows build under Wine, in a prefix of its own (scripts/wine-env.sh)
   # with a wineserver kept running throughout, so that no run pays for
@@ -116,18 +133,61 @@ fi
 if [[ ${table_only:-0} != 1 ]]; then
   scripts/setup.sh tests windows
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  ninja -C "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" dosukoi bench_floor bench_probe confetti_bench pose_bench >/dev/null
+  ninja -C "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" dosukoi bench_floor bench_probe bench_busy_desktop \
+    confetti_bench pose_bench >/dev/null
   windows=()
-  if [[ ${no_windows:-0} == 1 ]]; then
+  if [[ ${busy_only:-0} == 1 ]]; then
+    windows=(--no-windows --busy-only)
+  elif [[ ${no_windows:-0} == 1 ]]; then
     windows=(--no-windows)
   else
     scripts/build-windows.sh >/dev/null
   fi
-  rm -rf "$out"
+  # The busy desktop alone keeps the other figures of the last run.
+  [[ ${busy_only:-0} == 1 ]] || rm -rf "$out"
   mkdir -p "$out"
   tests/e2e/with_desktop.sh "$0" --inside --runs "$runs" --rest-s "$rest_s" --celebration-s "$celebration_s" \
-    --build "$build" "${windows[@]}"
+    --busy-s "$busy_s" --build "$build" "${windows[@]}"
 fi
+
+# --- the busy desktop's table ----------------------------------------------------
+busy_table() {
+  local f=$out/busy.txt
+  b() { value "$f" "$1"; }
+  echo "Measured $(date -u -r "$f" '+%Y-%m-%d %H:%M UTC') on $(nproc) × ${cpu_model:-unknown CPU}, $(uname -sr); Xvfb 1280×800, openbox, tint2; $(calc "$(b busy.windows)" 0) ordinary managed windows."
+  echo
+  echo "| Activity ($(calc "$(b busy.seconds)" 0) s each) | The game | The floor | Target | Met |"
+  echo "|---|---|---|---|---|"
+  local name label gc gw fc fw
+  for name in rest titles drag tooltip usertime all; do
+    case $name in
+      rest) label="nothing (the same desktop at rest)" ;;
+      titles) label="20 windows change their titles 50 times a second each" ;;
+      drag) label="one window moved at 60 Hz" ;;
+      tooltip) label="an override-redirect popup mapped and unmapped at 10 Hz" ;;
+      usertime) label="one window's _NET_WM_USER_TIME 25 times a second" ;;
+      all) label="all four at once" ;;
+    esac
+    gc=$(b "busy.$name.game.cpu_pct") gw=$(b "busy.$name.game.wakeups_per_s")
+    fc=$(b "busy.$name.floor.cpu_pct") fw=$(b "busy.$name.floor.wakeups_per_s")
+    echo "| $label | $(calc "$gc" 3) % of a core, $(calc "$gw" 1) wake-ups/s | $(calc "$fc" 3) %, $(calc "$fw" 1)/s | ≤ floor + 0.05 %, ≤ floor + 2/s | $(ok "$gc <= $fc + 0.05 && $gw <= $fw + 2") |"
+  done
+  local kind n missed
+  for kind in appear strut move hide; do
+    case $kind in
+      appear) label="A dock appears (mapped)" ;;
+      strut) label="The dock changes its strut" ;;
+      move) label="The dock moves and grows" ;;
+      hide) label="The dock hides (unmapped)" ;;
+    esac
+    n=$(b "dock.$kind.n") missed=$(b "dock.$kind.missed")
+    if [[ -z $n || $n == 0 ]]; then
+      echo "| $label: until FrmBase moves | not followed | ≤ 100 ms | **no** |"
+      continue
+    fi
+    echo "| $label: until FrmBase moves | median $(calc "$(b "dock.$kind.median")" 1) ms, worst $(calc "$(b "dock.$kind.worst")" 1) ms, n = $(calc "$n" 0), $(calc "$missed" 0) not followed | | ≤ 100 ms | $(ok "$(b "dock.$kind.worst") <= 100 && $missed == 0") |"
+  done
+}
 
 # --- the table --------------------------------------------------------------
 # value FILE KEY: the value of KEY in a key=value file ("" when missing).
@@ -140,6 +200,13 @@ median() {
 }
 calc() { awk "BEGIN { printf \"%.${2:-1}f\", $1 }"; }
 ok() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo "**no**"; fi; }
+
+cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+if [[ -s $out/busy.txt ]]; then
+  busy_table | tee "$out/busy-table.md"
+  echo
+fi
+[[ ${busy_only:-0} == 1 ]] && exit 0
 
 su_game=$(median "$out/startup-game.txt" startup_ms)
 su_floor=$(median "$out/startup-floor.txt" startup_ms)
@@ -193,7 +260,6 @@ resource_rows() {
   echo "| CPU during bouts driven by xdotool ($(calc "$(m play.seconds)" 0) s of play) | $(calc "$(m play.cpu_pct)" 2) % of a core (utime+stime $(calc "$(m play.cpu_pct_stat)" 2) %), $(calc "$(m play.wakeups_per_s)" 0) wake-ups/s | < 1 % | $(ok "$(m play.cpu_pct) < 1") |"
 }
 
-cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
   echo "Measured $(date -u -r "$out/match.txt" '+%Y-%m-%d %H:%M UTC') on $(nproc) × ${cpu_model:-unknown CPU}, $(uname -sr); Xvfb 1280×800, openbox, tint2."
   echo

@@ -125,11 +125,12 @@ void QtPlatform::WatchScreen(QScreen* screen) {
 }
 
 void QtPlatform::NoteScreenChange() {
-  // Qt tells the geometry and the work area of one change one by one; the
-  // game hears of what arrived together once, from the loop.
+  // Qt tells the geometry and the work area of one change one by one, and a
+  // panel restarting or a change of resolution is a burst of events over a
+  // few milliseconds: the game hears of it once, from the loop, after it.
   if (screenChangePending_) return;
   screenChangePending_ = true;
-  QTimer::singleShot(0, context_.get(), [this] {
+  QTimer::singleShot(kDesktopSettleMs, context_.get(), [this] {
     screenChangePending_ = false;
     if (!ReadScreen()) return;
     x11::MovePointerCatcher(catcher_, CatcherArea());
@@ -153,6 +154,7 @@ bool QtPlatform::ReadScreen() {
     monitorDevicePx = ToRect(QRect(screen->geometry().topLeft() * screen->devicePixelRatio(),
                                    screen->geometry().size() * screen->devicePixelRatio()));
     if (desktop_) {
+      ++desktopReadings_;
       const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), kStageColumnPx * devicePerGame);
       monitorDevicePx = area.monitor;
       info.screenPx = Logical(area.monitor, devicePerGame);

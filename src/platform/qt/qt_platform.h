@@ -19,7 +19,8 @@
 //                the desktop changes; ScreenChanged from the loop when what
 //                it reads differs after a change of the docks, the root's
 //                work-area properties or the monitors, or after Qt's primary
-//                screen changed; changes that arrive together make one call
+//                screen changed; changes that arrive together, or within a
+//                few milliseconds of the first, make one reading and one call
 //   pointer      on XWayland, while a form's timer runs (the game runs them
 //                only during a bout) and no modal box is open, a pointer
 //                catcher (x11.h) covers the primary monitor directly below
@@ -47,6 +48,10 @@ class DesktopWatch;
 namespace plat::qt {
 
 class QtForm;
+
+// How long after a desktop change the platform reads the desktop: the rest
+// of a burst (a panel restarting, a change of resolution) comes within it.
+constexpr int kDesktopSettleMs = 10;
 
 // The bitmap as an image of the same pixels.
 QImage ToImage(const Bitmap& bitmap);
@@ -77,6 +82,8 @@ class QtPlatform : public PlatformBase {
 
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
+  // How many times the desktop was read from the server (for tests).
+  int DesktopReadings() const { return desktopReadings_; }
 
  protected:
   bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
@@ -109,6 +116,7 @@ class QtPlatform : public PlatformBase {
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;
   bool screenChangePending_ = false;
+  int desktopReadings_ = 0;
   ScreenInfo screen_{};
   x11::PixelRect catcherArea_;  // the primary monitor in device pixels, as X places windows
   bool screenRead_ = false;

@@ -1,3 +1,32 @@
+// What the connection listens to. Only what can move the stage may wake the
+// program:
+//   the root   its properties (the work areas, the current desktop, the
+//              client list, the manager's check window) and its size, and
+//              RandR's notifications; a work-area property that is set again
+//              to the value last read changes nothing
+//   docks      (windows of dock type or with a strut) their structure and
+//              properties, and the structure of the root's child that holds
+//              them (a reparenting manager's frame)
+//   new docks  under a manager that lists its docks (its check window is
+//              alive, it publishes _NET_CLIENT_LIST and _NET_WORKAREA, and
+//              every dock read is a listed client or its own: openbox,
+//              xfwm4), through the client list alone: a reading when a listed
+//              client of dock type or with a strut arrives or a dock leaves.
+//              A listed client that sets a strut later changes the manager's
+//              _NET_WORKAREA. An ordinary window's title, user time, moves,
+//              maps and an override-redirect window reach the program not at
+//              all.
+//              Otherwise (no manager; i3 and herbstluftwm, whose lists leave
+//              docks out and which change no root property when one comes)
+//              the root's children and the windows in them, their structure
+//              and properties: without a manager a window may become a dock
+//              after it is mapped, and i3 frames docks in override-redirect
+//              windows of its own.
+// Measured on Xvfb: tint2 and xfce4-panel set their type and struts before
+// they map, and openbox and xfwm4 list them as soon as they manage them.
+// A reading skips the manager's own windows inside its frames (decorations,
+// a dozen a frame on openbox); its own windows on the root (openbox's dock
+// for dock apps) are read.
 #include "platform/qt/x11_desktop.h"
 
 #include <algorithm>
@@ -27,11 +56,12 @@ enum AtomIndex {
   kStrutPartial,
   kWindowType,
   kWindowTypeDock,
+  kSupportingWmCheck,
   kAtomCount
 };
 constexpr std::array<const char*, kAtomCount> kAtomNames = {
-    "_NET_WORKAREA",         "_NET_CURRENT_DESKTOP", "_NET_CLIENT_LIST",        "_NET_WM_STRUT",
-    "_NET_WM_STRUT_PARTIAL", "_NET_WM_WINDOW_TYPE",  "_NET_WM_WINDOW_TYPE_DOCK"};
+    "_NET_WORKAREA",         "_NET_CURRENT_DESKTOP", "_NET_CLIENT_LIST",         "_NET_WM_STRUT",
+    "_NET_WM_STRUT_PARTIAL", "_NET_WM_WINDOW_TYPE",  "_NET_WM_WINDOW_TYPE_DOCK", "_NET_SUPPORTING_WM_CHECK"};
 // _GTK_WORKAREAS_D<n> for the first desktops.
 constexpr int kGtkDesktops = 32;
 
@@ -78,6 +108,26 @@ std::vector<std::vector<xcb_window_t>> Children(xcb_connection_t* c, const std::
   }
   return out;
 }
+
+// Whether the window has the property at all (an empty list counts).
+bool HasProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), &error);
+  const bool has = reply != nullptr && reply->type != XCB_ATOM_NONE;
+  free(reply);
+  free(error);
+  return has;
+}
+
+bool IsDock(const std::vector<std::uint32_t>& type, const std::vector<std::uint32_t>& partial,
+            const std::vector<std::uint32_t>& strut, std::uint32_t dockAtom) {
+  return std::find(type.begin(), type.end(), dockAtom) != type.end() || partial.size() >= 12 || strut.size() >= 4;
+}
+
+constexpr long kDockMask = StructureNotifyMask | PropertyChangeMask;
+constexpr long kFrameMask = StructureNotifyMask;
+constexpr long kRootChildMask = StructureNotifyMask | PropertyChangeMask | SubstructureNotifyMask;
 
 // A window of Qt's connection: the program's own, never a dock.
 bool OursInQt(unsigned long w) {
@@ -138,16 +188,62 @@ DesktopWatch::DesktopWatch(Display* d) : d_(d) {
     randrEventBase_ = eventBase;
     XRRSelectInput(d_, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
-  XSelectInput(d_, root, SubstructureNotifyMask | PropertyChangeMask | StructureNotifyMask);
+  // Until the first reading tells which desktop this is: everything.
+  Watch(root, SubstructureNotifyMask | PropertyChangeMask | StructureNotifyMask);
 }
 
 DesktopWatch::~DesktopWatch() { XCloseDisplay(d_); }
 
 int DesktopWatch::Fd() const { return ConnectionNumber(d_); }
 
-void DesktopWatch::Watch(unsigned long window, bool topLevel) {
-  if (!watched_.insert(window).second) return;
-  XSelectInput(d_, window, StructureNotifyMask | PropertyChangeMask | (topLevel ? SubstructureNotifyMask : 0));
+void DesktopWatch::Watch(unsigned long window, long mask) {
+  auto [at, added] = watched_.emplace(window, mask);
+  if (!added && at->second == mask) return;
+  at->second = mask;
+  XSelectInput(d_, window, mask);
+}
+
+void DesktopWatch::WatchOnly(const std::map<unsigned long, long>& wanted) {
+  for (auto it = watched_.begin(); it != watched_.end();) {
+    if (wanted.count(it->first) == 0) {
+      XSelectInput(d_, it->first, NoEventMask);
+      it = watched_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [w, mask] : wanted) Watch(w, mask);
+}
+
+bool DesktopWatch::ClientsChanged() {
+  xcb_connection_t* c = XGetXCBConnection(d_);
+  const auto list = Cardinals(c, xcb_window_t(DefaultRootWindow(d_)), xcb_atom_t(atoms_[kClientList]));
+  const std::set<unsigned long> now(list.begin(), list.end());
+  bool dockLeft = false;
+  for (unsigned long w : clients_) {
+    if (now.count(w) == 0 && dockTree_.count(w) != 0) dockLeft = true;
+  }
+  std::vector<xcb_window_t> arrived;
+  for (unsigned long w : now) {
+    if (clients_.count(w) == 0 && !OursInQt(w)) arrived.push_back(xcb_window_t(w));
+  }
+  clients_ = now;
+  if (dockLeft) return true;
+  if (arrived.empty()) return false;
+  const auto types = Cardinals(c, arrived, xcb_atom_t(atoms_[kWindowType]));
+  const auto partials = Cardinals(c, arrived, xcb_atom_t(atoms_[kStrutPartial]));
+  const auto struts = Cardinals(c, arrived, xcb_atom_t(atoms_[kStrut]));
+  for (std::size_t i = 0; i < arrived.size(); ++i) {
+    if (IsDock(types[i], partials[i], struts[i], std::uint32_t(atoms_[kWindowTypeDock]))) return true;
+  }
+  return false;
+}
+
+bool DesktopWatch::RootValueChanged(unsigned long atom) {
+  const auto seen = rootValues_.find(atom);
+  if (seen == rootValues_.end()) return false;  // another desktop's: not read
+  xcb_connection_t* c = XGetXCBConnection(d_);
+  return Cardinals(c, xcb_window_t(DefaultRootWindow(d_)), xcb_atom_t(atom)) != seen->second;
 }
 
 bool DesktopWatch::Relevant(const XEvent& e) {
@@ -163,15 +259,19 @@ bool DesktopWatch::Relevant(const XEvent& e) {
     case PropertyNotify: {
       const Atom a = e.xproperty.atom;
       if (e.xproperty.window == root) {
-        return a == atoms_[kWorkArea] || a == atoms_[kCurrentDesktop] || a == atoms_[kClientList] ||
-               std::find(atoms_.begin() + kAtomCount, atoms_.end(), a) != atoms_.end();
+        if (a == atoms_[kSupportingWmCheck]) return true;
+        if (a == atoms_[kClientList]) return ClientsChanged();
+        return RootValueChanged(a);
       }
       return a == atoms_[kStrut] || a == atoms_[kStrutPartial] || a == atoms_[kWindowType];
     }
     case CreateNotify:
-      if (e.xcreatewindow.parent == root && !OursInQt(e.xcreatewindow.window)) Watch(e.xcreatewindow.window, true);
+      if (e.xcreatewindow.parent == root && !OursInQt(e.xcreatewindow.window))
+        Watch(e.xcreatewindow.window, kRootChildMask);
       return false;
-    case DestroyNotify: watched_.erase(e.xdestroywindow.window); return inDockTree(e.xdestroywindow.window);
+    case DestroyNotify:
+      watched_.erase(e.xdestroywindow.window);
+      return inDockTree(e.xdestroywindow.window) || e.xdestroywindow.window == managerCheck_;
     case MapNotify:
       // A window seen for the first time may be a dock.
       return inDockTree(e.xmap.window) || (!OursInQt(e.xmap.window) && !e.xmap.override_redirect);
@@ -187,10 +287,13 @@ bool DesktopWatch::TakeEvents() {
   while (XPending(d_) > 0) {
     XEvent e;
     XNextEvent(d_, &e);
+    ++eventsTaken_;
     if (Relevant(e)) relevant = true;
   }
   return relevant;
 }
+
+void DesktopWatch::Sync() { XSync(d_, False); }
 
 DesktopState DesktopWatch::Read() {
   auto atom = [this](std::size_t i) { return xcb_atom_t(atoms_[i]); };
@@ -205,12 +308,16 @@ DesktopState DesktopWatch::Read() {
   const auto current = Cardinals(c, xcb_window_t(root), atom(kCurrentDesktop));
   const std::size_t desktop = current.empty() ? 0 : current.front();
   const auto workArea = Cardinals(c, xcb_window_t(root), atom(kWorkArea));
+  rootValues_.clear();
+  rootValues_[atoms_[kCurrentDesktop]] = current;
+  rootValues_[atoms_[kWorkArea]] = workArea;
   if (workArea.size() >= 4 * (desktop + 1)) {
     const std::uint32_t* r = &workArea[4 * desktop];
     s.netWorkArea = RECT{std::int32_t(r[0]), std::int32_t(r[1]), std::int32_t(r[0] + r[2]), std::int32_t(r[1] + r[3])};
   }
   if (desktop < std::size_t(kGtkDesktops)) {
     const auto gtk = Cardinals(c, xcb_window_t(root), atom(kAtomCount + desktop));
+    rootValues_[atoms_[kAtomCount + desktop]] = gtk;
     for (std::size_t i = 0; i + 4 <= gtk.size(); i += 4) {
       s.gtkWorkAreas.push_back(RECT{std::int32_t(gtk[i]), std::int32_t(gtk[i + 1]), std::int32_t(gtk[i] + gtk[i + 2]),
                                     std::int32_t(gtk[i + 1] + gtk[i + 3])});
@@ -226,11 +333,16 @@ DesktopState DesktopWatch::Read() {
   }
   std::vector<xcb_window_t> candidates = tops;
   std::map<xcb_window_t, xcb_window_t> topOf;
+  // The manager's own windows in its frames are its decorations: dozens
+  // on a desktop of many windows, and never docks.
+  managerCheck_ = ManagerCheck(c);
+  const std::uint32_t idMask = xcb_get_setup(c)->resource_id_mask;
+  auto managers = [&](std::uint32_t w) { return managerCheck_ != 0 && (w & ~idMask) == (managerCheck_ & ~idMask); };
   const auto inner = Children(c, tops);
   for (std::size_t i = 0; i < tops.size(); ++i) {
-    Watch(tops[i], true);
     topOf[tops[i]] = tops[i];
     for (xcb_window_t w : inner[i]) {
+      if (managers(w)) continue;
       candidates.push_back(w);
       topOf[w] = tops[i];
     }
@@ -246,7 +358,6 @@ DesktopState DesktopWatch::Read() {
   dockTree_.clear();
   std::vector<xcb_window_t> docks;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    Watch(candidates[i], topOf.count(candidates[i]) != 0 && topOf[candidates[i]] == candidates[i]);
     const bool dockType =
         std::find(types[i].begin(), types[i].end(), std::uint32_t(atoms_[kWindowTypeDock])) != types[i].end();
     if (!dockType && partials[i].size() < 12 && struts[i].size() < 4) continue;
@@ -259,6 +370,10 @@ DesktopState DesktopWatch::Read() {
     dockTree_.insert(candidates[i]);
     if (topOf.count(candidates[i]) != 0) dockTree_.insert(topOf[candidates[i]]);
   }
+
+  clients_.clear();
+  clients_.insert(clients.begin(), clients.end());
+  WatchOnly(Wanted(candidates, topOf, docks));
 
   // Where the docks are and whether they show, again in one round trip.
   std::vector<xcb_get_window_attributes_cookie_t> attributes;
@@ -288,6 +403,49 @@ DesktopState DesktopWatch::Read() {
     free(o);
   }
   return s;
+}
+
+}  // namespace plat::x11
+
+namespace plat::x11 {
+
+unsigned long DesktopWatch::ManagerCheck(xcb_connection_t* c) {
+  // The manager is there when its check window names itself.
+  const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
+  const auto check = Cardinals(c, root, xcb_atom_t(atoms_[kSupportingWmCheck]));
+  if (check.empty() || Cardinals(c, check.front(), xcb_atom_t(atoms_[kSupportingWmCheck])) != check) return 0;
+  return check.front();
+}
+
+std::map<unsigned long, long> DesktopWatch::Wanted(const std::vector<std::uint32_t>& candidates,
+                                                   const std::map<std::uint32_t, std::uint32_t>& topOf,
+                                                   const std::vector<std::uint32_t>& docks) {
+  xcb_connection_t* c = XGetXCBConnection(d_);
+  auto atom = [this](std::size_t i) { return xcb_atom_t(atoms_[i]); };
+  const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
+  bool listsDocks =
+      managerCheck_ != 0 && HasProperty(c, root, atom(kClientList)) && HasProperty(c, root, atom(kWorkArea));
+  // The manager's own windows (openbox's dock for dock apps) are no clients.
+  const std::uint32_t idMask = xcb_get_setup(c)->resource_id_mask;
+  for (std::uint32_t w : docks) {
+    if (clients_.count(w) == 0 && (w & ~idMask) != (managerCheck_ & ~idMask)) listsDocks = false;
+  }
+
+  std::map<unsigned long, long> wanted;
+  wanted[root] = PropertyChangeMask | StructureNotifyMask | (listsDocks ? 0 : SubstructureNotifyMask);
+  if (managerCheck_ != 0) wanted[managerCheck_] = StructureNotifyMask;
+  if (!listsDocks) {
+    for (std::uint32_t w : candidates) {
+      const auto top = topOf.find(w);
+      wanted[w] = top != topOf.end() && top->second == w ? kRootChildMask : kDockMask;
+    }
+  }
+  for (std::uint32_t w : docks) {
+    wanted[w] |= kDockMask;
+    const auto top = topOf.find(w);
+    if (top != topOf.end() && top->second != w) wanted[top->second] |= kFrameMask;
+  }
+  return wanted;
 }
 
 }  // namespace plat::x11

@@ -3,13 +3,15 @@
 // properties, and every window with a strut or of dock type (the children of
 // the root, the windows in their frames, and the manager's client list).
 //
-// The same connection watches them: the root's children and properties,
-// RandR's notifications, and the structure and properties of every window
-// it has seen, so that the work area follows docks mapped, unmapped, moved
-// or changing their struts, and monitors added, removed, resized or made
-// primary, without polling.
+// The same connection watches what can change them (x11_desktop.cpp says
+// which events it takes), so that the work area follows docks mapped,
+// unmapped, moved or changing their struts, and monitors added, removed,
+// resized or made primary, without polling; an ordinary window's changes do
+// not wake it.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -18,6 +20,7 @@
 
 struct _XDisplay;
 union _XEvent;
+struct xcb_connection_t;
 
 namespace plat::x11 {
 
@@ -34,13 +37,29 @@ class DesktopWatch {
   // Handles every queued event; true when one of them may change the work
   // area. Reads of Read() can queue events too: call it again after them.
   bool TakeEvents();
-  // Reads the desktop afresh and watches every window it meets.
+  // Reads the desktop afresh and watches what can change it.
   DesktopState Read();
+  // A round trip: every event the server sent before is queued (for tests).
+  void Sync();
+  // The events handled so far (for tests).
+  long EventsTaken() const { return eventsTaken_; }
 
  private:
   explicit DesktopWatch(_XDisplay* d);
   bool Relevant(const ::_XEvent& e);
-  void Watch(unsigned long window, bool topLevel);
+  void Watch(unsigned long window, long mask);
+  // Selects wanted on its windows and nothing on the others watched.
+  void WatchOnly(const std::map<unsigned long, long>& wanted);
+  // What to select on which window after a reading.
+  std::map<unsigned long, long> Wanted(const std::vector<std::uint32_t>& candidates,
+                                       const std::map<std::uint32_t, std::uint32_t>& topOf,
+                                       const std::vector<std::uint32_t>& docks);
+  // The live check window of an EWMH manager, 0 when there is none.
+  unsigned long ManagerCheck(xcb_connection_t* c);
+  // The client list changed: true when a dock came or went.
+  bool ClientsChanged();
+  // A root property the last reading used now holds another value.
+  bool RootValueChanged(unsigned long atom);
 
   _XDisplay* d_;
   std::vector<unsigned long> atoms_;
@@ -48,7 +67,11 @@ class DesktopWatch {
   bool randrMonitors_ = false;
   // Windows that hold a dock, and their ancestors below the root.
   std::set<unsigned long> dockTree_;
-  std::set<unsigned long> watched_;
+  std::map<unsigned long, long> watched_;                           // window, event mask
+  std::set<unsigned long> clients_;                                 // _NET_CLIENT_LIST as last seen
+  std::map<unsigned long, std::vector<std::uint32_t>> rootValues_;  // root properties the reading used
+  unsigned long managerCheck_ = 0;                                  // the manager's live check window
+  long eventsTaken_ = 0;
 };
 
 }  // namespace plat::x11
