@@ -59,15 +59,15 @@ struct Font {
 enum class Align { Left, Center, Right };
 
 struct LabelSpec {
-  std::string name;                // "Label1"
-  std::string caption;             // design text
-  double left = 0, top = 0;        // twips inside the form
-  double width = 0, height = 0;    // twips
+  std::string name;              // "Label1"
+  std::string caption;           // design text
+  double left = 0, top = 0;      // twips inside the form
+  double width = 0, height = 0;  // twips
   Font font;
   Align align = Align::Left;
-  bool border = false;             // single-line border
+  bool border = false;  // single-line border
   COLORREF backColor = RGB(255, 255, 255);
-  bool transparent = false;        // no background of its own
+  bool transparent = false;  // no background of its own
 };
 
 class Label {
@@ -111,7 +111,7 @@ class CommandButton {
 };
 
 struct ImageSpec {
-  std::string name;  // "Image1"
+  std::string name;                                 // "Image1"
   double left = 0, top = 0, width = 0, height = 0;  // twips
   PicturePtr picture;
 };
@@ -238,6 +238,11 @@ class Platform {
   // read (pt is then left as it was).
   virtual bool GetCursorPos(POINT* pt) = 0;
   virtual ScreenInfo Screen() = 0;
+  // How wide the stage stands, in twips, centred on the primary screen; told
+  // once, before the stage is laid out. A platform that finds the work area
+  // from the docks lets a dock that reserves no strip hold the stage up only
+  // where it lies under this column; until told, no such dock does.
+  virtual void SetStageWidth(double twips) { (void)twips; }
   // Blocks the user-interface thread; no message runs meanwhile.
   virtual void Sleep(int ms) = 0;
   // Runs every pending message (input, timer ticks, repaints) and returns.

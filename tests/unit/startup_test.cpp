@@ -106,6 +106,15 @@ TEST(StartupPlacement, CentringFollowsThePrimaryScreensOwnLeftEdge) {
   EXPECT_DOUBLE_EQ(ring.left + ring.width / 2, (1280 + 512) * 15.0);
 }
 
+// The desktop learns how wide the stage stands, for the docks that may hold
+// it up: the confetti area, its widest piece, on every screen.
+TEST_P(StartupLayout, TellsTheDesktopHowWideTheStageStands) {
+  EXPECT_EQ(sim.StageWidth(), -1);
+  Start();
+  EXPECT_DOUBLE_EQ(sim.StageWidth(), stage::CelebrationArea(g).w);
+  EXPECT_DOUBLE_EQ(sim.StageWidth(), 72 * tpp() + 76 * 15.0);
+}
+
 class StartupClicks : public GameTest {};
 
 TEST_F(StartupClicks, RightClickOnTheRingOpensTheMenuWithTheTally) {

@@ -9,6 +9,9 @@ namespace {
 double PoseHeight(int pose) {
   return double(sprites::kPoses[std::size_t(pose)].heightPx * sprites::kTwipsPerPicturePixel);
 }
+double PoseWidth(int pose) {
+  return double(sprites::kPoses[std::size_t(pose)].widthPx * sprites::kTwipsPerPicturePixel);
+}
 
 void Centre(Game& g, plat::Form& window, double top) { window.Move(CentredLeft(g, window.Width()), top); }
 
@@ -64,6 +67,8 @@ void PlaceRidingBoy(Game& g, std::int32_t B) {
 double BoyStartLeft(double middle, double boyWidth) { return middle - boyWidth + kFaceOffReach; }
 
 double BearStartLeft(double middle) { return middle - kFaceOffReach; }
+
+double StageWidth(Game& g) { return kConfettiExtraWidthPx * g.TPPX() + PoseWidth(sprites::kRing); }
 
 ConfettiArea CelebrationArea(Game& g) {
   const double tppx = g.TPPX();

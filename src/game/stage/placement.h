@@ -59,6 +59,10 @@ void PlaceRidingBoy(Game& g, std::int32_t B);
 double BoyStartLeft(double middle, double boyWidth);
 double BearStartLeft(double middle);
 
+// The width of the stage's widest piece, the celebration's confetti area, in
+// twips, before any window is dressed.
+double StageWidth(Game& g);
+
 // The celebration's confetti area for the current work area, twips.
 struct ConfettiArea {
   double X, Y, w, h;

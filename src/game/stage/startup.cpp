@@ -82,6 +82,8 @@ void CreateForms(Game& g) {
 }
 
 void FrmBase_Load(Game& g) {
+  // Before the first reading of the work area the stage stands on.
+  g.p.SetStageWidth(StageWidth(g));
   const double tppy = g.TPPY();
   const std::int32_t B = GetWorkBottom(g);
 

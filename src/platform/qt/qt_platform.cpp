@@ -40,9 +40,9 @@ bool Same(const ScreenInfo& a, const ScreenInfo& b) {
          a.twipsPerPixelY == b.twipsPerPixelY;
 }
 
-// The widest piece of the stage (the confetti area, 148 game pixels), with a
-// margin: a dock under this column holds the stage up.
-constexpr int kStageColumnPx = 160;
+// A dock that reserves no strip holds the stage up when it lies under the
+// stage's widest piece or this close beside it.
+constexpr int kStageColumnMarginPx = 6;
 
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& item : items) {
@@ -155,7 +155,7 @@ bool QtPlatform::ReadScreen() {
                                    screen->geometry().size() * screen->devicePixelRatio()));
     if (desktop_) {
       ++desktopReadings_;
-      const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), kStageColumnPx * devicePerGame);
+      const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), stageColumnPx_ * devicePerGame);
       monitorDevicePx = area.monitor;
       info.screenPx = Logical(area.monitor, devicePerGame);
       info.workAreaPx = Logical(area.area, devicePerGame);
@@ -233,6 +233,15 @@ bool QtPlatform::GetCursorPos(POINT* pt) {
 ScreenInfo QtPlatform::Screen() {
   if (!screenRead_) ReadScreen();
   return screen_;
+}
+
+void QtPlatform::SetStageWidth(double twips) {
+  const int px = twips > 0 ? RoundEven(twips / kTwipsPerLogicalPixel) + 2 * kStageColumnMarginPx : 0;
+  if (px == stageColumnPx_) return;
+  stageColumnPx_ = px;
+  // Read again when next asked: the stage is laid out on what that reading
+  // gives.
+  screenRead_ = false;
 }
 
 void QtPlatform::Sleep(int ms) {

@@ -66,6 +66,7 @@ class QtPlatform : public PlatformBase {
 
   bool GetCursorPos(POINT* pt) override;
   ScreenInfo Screen() override;
+  void SetStageWidth(double twips) override;
   void Sleep(int ms) override;
   void DoEvents() override;
   void WaitEvents(int ms) override;
@@ -128,6 +129,7 @@ class QtPlatform : public PlatformBase {
   int modalsOpen_ = 0;
   double userScaleFactor_ = 1;
   int scale_ = 1;
+  int stageColumnPx_ = 0;  // game pixels; see SetStageWidth
 };
 
 }  // namespace plat::qt

@@ -147,6 +147,9 @@ class SimPlatform : public plat::PlatformBase {
   // input. Each change is its own call; none are merged.
   void ChangeScreen(std::int64_t t, const plat::ScreenInfo& s);
   int ScreenChanges() const { return screenChanges_; }
+  // What the game said of the stage's width (SetStageWidth); -1 before it
+  // did.
+  double StageWidth() const { return stageWidth_; }
 
   // --- the random generator ---
   // Rnd returns these values in order (after any scripted earlier), then goes
@@ -186,6 +189,7 @@ class SimPlatform : public plat::PlatformBase {
   // --- Platform ---
   bool GetCursorPos(plat::POINT* pt) override;
   plat::ScreenInfo Screen() override { return screen_; }
+  void SetStageWidth(double twips) override { stageWidth_ = twips; }
   void SetScreen(const plat::ScreenInfo& s) { screen_ = s; }
   void Sleep(int ms) override;
   void DoEvents() override;
@@ -230,6 +234,7 @@ class SimPlatform : public plat::PlatformBase {
   int maxPumpDepth_ = 0;
   int draws_ = 0;
   int screenChanges_ = 0;
+  double stageWidth_ = -1;
   int randomizeCalls_ = 0;
   std::unique_ptr<Impl> impl_;
 };
