@@ -9,7 +9,10 @@
 //   pictures     QPixmap, painted unscaled and unsmoothed at the corner
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
-//   menus        QMenu::popup, no nested loop; the choice runs from the loop
+//   menus        QMenu::exec from the pump that delivered the click, or from
+//                the top-level loop: the menu's own modal loop, which runs
+//                the timers underneath; the choice runs once it has closed,
+//                and a modal box it opens holds that pump until it closes
 //   screen       the primary RandR monitor and its work area as this
 //                program reads them (x11_desktop.h, work_area.h), kept until
 //                the desktop changes; ScreenChanged from the loop when what
@@ -24,18 +27,21 @@
 //   end          std::_Exit, no clean-up
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <random>
 
 #include <QImage>
 #include <QMetaObject>
+#include <QPoint>
 
 #include "platform/platform_base.h"
 #include "platform/qt/x11.h"
 
 class QObject;
 class QScreen;
+class QWidget;
 
 namespace plat::x11 {
 class DesktopWatch;
@@ -93,6 +99,11 @@ class QtPlatform : public PlatformBase {
   // one timer handing over to another in the same handler leaves it up.
   void UpdatePointerCatcher();
   bool PointerCatcherWanted() const;
+  // Opens the menus asked for since the last pump, one after the other.
+  void RunPendingMenus();
+  // Shows a form's widget without closing the open menus, which stay above it.
+  void ShowBesideMenus(QWidget* widget);
+  void RaiseMenus();
   // The primary monitor as last read, where the pointer catcher stands.
   x11::PixelRect CatcherArea();
 
@@ -112,6 +123,12 @@ class QtPlatform : public PlatformBase {
   x11::PointerCatcher catcher_;
   bool catcherCheckPending_ = false;
   int modalsOpen_ = 0;
+  struct PendingMenu {
+    std::vector<MenuItem> items;
+    QPoint at;
+  };
+  std::deque<PendingMenu> pendingMenus_;
+  bool holdMenus_ = false;
   std::mt19937_64 rng_;
 };
 
