@@ -37,8 +37,8 @@ using e2e::WindowId;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBoyPushing = 2, kBoyFaceDown = 3, kBoyOnBack = 4;
-constexpr int kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
+constexpr int kBoyPushing = 2;
+constexpr int kBearPushing = 9;
 constexpr std::uint32_t kGaugeGreen = 0x00ff00;
 // The native window under the stage on openbox: neither as light as a
 // menu nor as dark as its text.
@@ -95,20 +95,26 @@ class Pointer {
   // The compositor may hand a button to the window it picked before the
   // last motion, and the X server may answer where it last saw the pointer:
   // only a second point that the X server follows proves the window under
-  // (x, y) has the pointer.
+  // (x, y) has the pointer. A window the X server has just mapped may not
+  // be under the compositor's pointer yet: the two points are tried again.
   bool ClickAt(int x, int y, int button) {
     if (!Compositor()) {
       desk_.ClickAt(x, y, button);
       return true;
     }
-    if (!(MoveTo(x - 4, y) && XSeesPointerAt(x - 4, y) && MoveTo(x, y) && XSeesPointerAt(x, y))) return false;
-    return Send("click " + std::to_string(button)) == "ok";
+    const auto deadline = Clock::now() + 5s;
+    const auto sees = [&](int px) {
+      return e2e::WaitUntil([&] { return desk_.PointerPosition() == std::pair{px, y}; }, 300ms);
+    };
+    bool there = false;
+    while (!there && Clock::now() < deadline) {
+      if (!MoveTo(x - 4, y)) return false;
+      there = sees(x - 4) && MoveTo(x, y) && sees(x);
+    }
+    return there && Send("click " + std::to_string(button)) == "ok";
   }
 
  private:
-  bool XSeesPointerAt(int x, int y) const {
-    return e2e::WaitUntil([&] { return desk_.PointerPosition() == std::pair{x, y}; }, 2s);
-  }
   std::string Send(const std::string& command) {
     std::fputs((command + "\n").c_str(), to_);
     std::fflush(to_);
@@ -131,15 +137,19 @@ class Pointer {
 const char* PointerDriver() {
   const std::string wm = e2e::WindowManager();
   if (wm == "mutter") return DOSUKOI_MUTTER_POINTER;
+#ifdef DOSUKOI_KWIN_POINTER
+  if (wm == "kwin") return DOSUKOI_KWIN_POINTER;
+#endif
   return nullptr;
 }
 
 enum class Phase {
-  Rest,         // "waits", before the first bout
-  Bout,         // during a bout
-  Held,         // opened during a bout and held open until the next is set up
-  Decided,      // a set moment after the bear has won a bout
-  Celebration,  // after a 3-0 match
+  Rest,           // "waits", before the first bout
+  Bout,           // during a bout
+  Held,           // opened during a bout and held open until the next is set up
+  HeldAndPicked,  // opened during a bout, picked from in the pauses after its end
+  Decided,        // a set moment after the bear has won a bout
+  Celebration,    // after a 3-0 match
 };
 
 struct MenuCase {
@@ -198,7 +208,11 @@ class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2
   // State "waits": a click sets the bout up; the set-up writes its state
   // after a last pump, which a click must not beat.
   bool SetUpBout() {
-    if (!ClickMessageBox() || !e2e::WaitUntil([&] { return Shows(disp); }, 5s)) return false;
+    if (!ClickMessageBox()) {
+      ADD_FAILURE() << "the pointer did not reach the message box";
+      return false;
+    }
+    if (!e2e::WaitUntil([&] { return Shows(disp); }, 5s)) return false;
     std::this_thread::sleep_for(300ms);
     return true;
   }
@@ -208,9 +222,10 @@ class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2
     return ClickMessageBox() && e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 5s);
   }
 
-  // With the pointer still the bear wins; when the boy lies fallen.
+  // With the pointer still the bear wins: when it takes its pushing pose,
+  // the moment the bout is decided (the boy's fall and the result follow).
   std::optional<Clock::time_point> BearWins() {
-    if (!e2e::WaitUntil([&] { return PoseOf(boy, {kBoyFaceDown, kBoyOnBack}) >= 0; }, 90s)) return std::nullopt;
+    if (!e2e::WaitUntil([&] { return PoseOf(bear, {kBearPushing}) >= 0; }, 90s)) return std::nullopt;
     return Clock::now();
   }
 
@@ -366,6 +381,7 @@ TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
     case Phase::Rest: break;
     case Phase::Bout:
     case Phase::Held:
+    case Phase::HeldAndPicked:
     case Phase::Decided:
       ASSERT_TRUE(SetUpBout()) << "no bout set up";
       ASSERT_TRUE(StartBout()) << "no bout started";
@@ -376,15 +392,15 @@ TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
   }
 
   if (c.phase == Phase::Decided) {
-    const auto fallen = BearWins();
-    ASSERT_TRUE(fallen) << "the bear did not win the bout";
-    std::this_thread::sleep_until(*fallen + c.after);
+    const auto decided = BearWins();
+    ASSERT_TRUE(decided) << "the bear did not win the bout";
+    std::this_thread::sleep_until(*decided + c.after);
     ASSERT_TRUE(menu = OpenRingMenu()) << "no menu";
     ASSERT_TRUE(DrawnSoon(*menu)) << "the menu is not drawn";
-    // Held past the moment the next bout is set up (one and two seconds of
-    // pauses after the fall), so that the game has had every chance to show
+    // Held past the moment the next bout is set up (the fall, then one and
+    // two seconds of pauses), so that the game has had every chance to show
     // its windows over or instead of it.
-    std::this_thread::sleep_until(*fallen + 3500ms);
+    std::this_thread::sleep_until(*decided + 4s);
   } else {
     const int bearX = desk.Geometry(bear).x;
     const bool met = !Shows(mbox);
@@ -395,11 +411,17 @@ TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
       EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Geometry(bear).x != bearX || (!met && !Shows(mbox)); }, 15s))
           << "the bout stood still under the menu";
     }
-    if (c.phase == Phase::Held) {
+    if (c.phase == Phase::Held || c.phase == Phase::HeldAndPicked) {
       // The bout ends under the menu, the result shows and the next bout is
-      // set up, the menu open all the while.
-      ASSERT_TRUE(BearWins()) << "the bear did not win the bout";
+      // set up, the menu open all the while; or the pick comes in the second
+      // before the result shows, after the pump that follows the fall, and
+      // is carried out at a later pump.
+      const auto decided = BearWins();
+      ASSERT_TRUE(decided) << "the bear did not win the bout";
       EXPECT_EQ(Menus(), std::vector{*menu}) << "the bout's end closed the menu";
+      if (c.phase == Phase::HeldAndPicked) std::this_thread::sleep_until(*decided + 800ms);
+    }
+    if (c.phase == Phase::Held) {
       ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp) || Menus() != std::vector{*menu}; }, 10s));
       ASSERT_TRUE(Shows(disp)) << "the menu closed before the next bout was set up";
     }
@@ -413,6 +435,7 @@ TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
     case Phase::Rest: EXPECT_TRUE(SetUpBout()) << "the message box no longer sets a bout up"; break;
     case Phase::Bout: EXPECT_TRUE(BearWins()) << "the bout did not end"; break;
     case Phase::Held: EXPECT_TRUE(StartBout()) << "the next bout does not start"; break;
+    case Phase::HeldAndPicked:
     case Phase::Decided:
       EXPECT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 8s)) << "the next bout was not set up";
       break;
@@ -425,12 +448,14 @@ TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
   }
 }
 
-// The moments after a decision run from the loser's fall, when the result's
-// pauses begin; the next bout is set up three seconds later.
+// The moments after a decision run from the winner's pushing pose; the
+// loser falls for half a second, the result shows a second later and the
+// next bout is set up two seconds after that, with no pump in between.
 constexpr MenuCase kCases[] = {
     {"AtRest", Phase::Rest},
     {"DuringABout", Phase::Bout},
     {"HeldAcrossADecision", Phase::Held},
+    {"HeldAcrossADecisionAndPickedInItsPauses", Phase::HeldAndPicked},
     {"At0msAfterADecision", Phase::Decided, 0ms},
     {"At250msAfterADecision", Phase::Decided, 250ms},
     {"At500msAfterADecision", Phase::Decided, 500ms},
