@@ -47,6 +47,10 @@ TESTS=(
   sway swaybg grim marco mate-settings-daemon-common hsetroot libglib2.0-bin
   # a desktop font DPI published as Xft/DPI in XSETTINGS
   xsettingsd
+  # KWin's Wayland session (virtual backend; weston's terminal is its native
+  # window) and its fake-input protocol for the compositor's pointer, whose
+  # client code wayland-scanner generates
+  kwin-wayland libwayland-dev plasma-wayland-protocols pkg-config
 )
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QRawFont>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "desktop.h"
@@ -124,8 +125,10 @@ class QtPlatformTest : public ::testing::Test {
   // Shown, mapped by the window manager, and painted in its colour at (px, py).
   void ShowAndWait(plat::Form& f, int px, int py, std::uint32_t rgb) {
     f.Show();
-    ASSERT_TRUE(PumpUntil([&] { return desk.Viewable(f.hwnd()) && desk.Grab({px, py, 1, 1}).At(px, py) == rgb; }))
-        << "window never showed " << std::hex << rgb << " at " << std::dec << px << "," << py;
+    ASSERT_TRUE(PumpUntil([&] {
+      return desk.Viewable(f.hwnd()) && desk.Grab({px, py, 1, 1}).At(px, py) == rgb;
+    })) << "window never showed "
+        << std::hex << rgb << " at " << std::dec << px << "," << py;
   }
 
   void PumpFor(std::chrono::milliseconds ms) {
@@ -161,7 +164,7 @@ std::vector<Rect> ToRects(const plat::Region& r) {
 
 TEST_F(QtPlatformTest, WindowShapeOnTheServerIsExactlyTheRegion) {
   const std::vector<std::vector<plat::RECT>> cases = {
-      {{2, 3, 12, 9}},                                                                   // one rectangle
+      {{2, 3, 12, 9}},                                                                // one rectangle
       {{1, 1, 5, 5}, {6, 1, 10, 5}, {11, 1, 15, 5}, {16, 1, 20, 5}, {21, 1, 25, 5}},  // the gauge's boxes
       {{0, 0, 30, 4}, {10, 4, 20, 18}, {0, 18, 40, 20}},                              // bands of different widths
   };
@@ -273,7 +276,8 @@ TEST_F(QtPlatformTest, StageWindowsHaveNoTaskbarOrPagerEntry) {
         const auto state = desk.NetWmState(f->hwnd());
         return desk.Viewable(f->hwnd()) && Contains(state, "_NET_WM_STATE_SKIP_TASKBAR") &&
                Contains(state, "_NET_WM_STATE_SKIP_PAGER");
-      })) << "round " << round;
+      })) << "round "
+          << round;
       f->Hide();
       p->DoEvents();
     }
@@ -372,7 +376,10 @@ TEST_F(QtPlatformTest, TwipsBecomeTheNearestPixelsAndReadBackAsSet) {
     double left, top, width, height;  // in pixels × the twips-per-pixel factor
   };
   const std::vector<Case> cases = {
-      {100, 200, 32, 34}, {100.4, 200.6, 31.6, 34.4}, {0, 0, 1, 1}, {512.49, 77.51, 76, 13},
+      {100, 200, 32, 34},
+      {100.4, 200.6, 31.6, 34.4},
+      {0, 0, 1, 1},
+      {512.49, 77.51, 76, 13},
   };
   plat::Form& f = Make("Twips", {0, 0, 10, 10});
   f.Show();
@@ -399,8 +406,7 @@ TEST_F(QtPlatformTest, HiddenFormsHaveTheirSizeAndPlaceOnTheServer) {
   f.Move(610 * TPPX(), 700 * TPPY());
   ASSERT_EQ(p->SetWindowRgn(f.hwnd(), RegionOf({{12, 2, 16, 3}, {0, 30, 32, 34}}), true), 1);
   // The window manager carries the configure requests out, a little later.
-  EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(f.hwnd()) == Rect{610, 700, 32, 34}; }))
-      << desk.Geometry(f.hwnd());
+  EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(f.hwnd()) == Rect{610, 700, 32, 34}; })) << desk.Geometry(f.hwnd());
   EXPECT_FALSE(desk.Viewable(f.hwnd()));
   // The input shape is the server's default, clipped to the window: every
   // shaped pixel must lie inside it.
@@ -411,11 +417,13 @@ TEST_F(QtPlatformTest, FixedDialogIsPlacedByItsClientArea) {
   plat::Form& box = Make("Placed", {0, 0, 263, 75}, RGB(255, 255, 255), plat::Border::FixedDialog);
   box.Move(508 * TPPX(), 362 * TPPY());  // before the frame is known
   box.Show();
-  EXPECT_TRUE(PumpUntil([&] { return desk.Viewable(box.hwnd()) && desk.Geometry(box.hwnd()) == Rect{508, 362, 263, 75}; }))
-      << desk.Geometry(box.hwnd());
+  EXPECT_TRUE(PumpUntil([&] {
+    return desk.Viewable(box.hwnd()) && desk.Geometry(box.hwnd()) == Rect{508, 362, 263, 75};
+  })) << desk.Geometry(box.hwnd());
   box.Move(300 * TPPX(), 200 * TPPY());  // and with a frame around it
-  EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(box.hwnd()) == Rect{300, 200, 263, 75}; }))
-      << desk.Geometry(box.hwnd());
+  EXPECT_TRUE(PumpUntil([&] {
+    return desk.Geometry(box.hwnd()) == Rect{300, 200, 263, 75};
+  })) << desk.Geometry(box.hwnd());
 }
 
 TEST_F(QtPlatformTest, ScreenIsThePrimaryScreenLessThePanel) {
@@ -454,8 +462,8 @@ TEST_F(QtPlatformTest, MouseDownOnFormsAndLabelsReportsVbButtons) {
   label->MouseDown = [&](int b) { got.emplace_back("label", b); };
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 410, 310, 0xffffff));
   // xdotool's buttons: 1 left, 2 middle, 3 right.
-  const std::vector<std::pair<int, int>> buttons = {{1, plat::vbLeftButton}, {3, plat::vbRightButton},
-                                                    {2, plat::vbMiddleButton}};
+  const std::vector<std::pair<int, int>> buttons = {
+      {1, plat::vbLeftButton}, {3, plat::vbRightButton}, {2, plat::vbMiddleButton}};
   std::vector<std::pair<std::string, int>> want;
   for (auto [x, who] : std::vector<std::pair<int, std::string>>{{410, "form"}, {445, "label"}}) {
     for (auto [xbutton, vb] : buttons) {
@@ -491,7 +499,8 @@ TEST_F(QtPlatformTest, ModalFormBlocksTheOthersUntilUnloaded) {
 TEST_F(QtPlatformTest, EnterPressesTheDefaultButtonAndTheCloseBoxOnlyAsks) {
   if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
   plat::Form& box = Make("VersionBox", {400, 300, 263, 75}, RGB(255, 255, 255), plat::Border::FixedDialog);
-  plat::CommandButton* ok = box.AddButton({"Command1", "OK", 205 * TPPX(), 32 * TPPY(), 53 * TPPX(), 23 * TPPY(), true});
+  plat::CommandButton* ok =
+      box.AddButton({"Command1", "OK", 205 * TPPX(), 32 * TPPY(), 53 * TPPX(), 23 * TPPY(), true});
   int clicks = 0, asked = 0;
   ok->Click = [&] { ++clicks; };
   box.QueryClose = [&] { ++asked; };
@@ -506,7 +515,28 @@ TEST_F(QtPlatformTest, EnterPressesTheDefaultButtonAndTheCloseBoxOnlyAsks) {
   EXPECT_TRUE(desk.Viewable(box.hwnd()));
 }
 
-TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheChoiceRunsFromTheLoop) {
+// Runs `inside` every 20 ms from the loop of the menu that one pump opens,
+// until it returns true; a menu left open is dismissed after 10 s so that a
+// failing test ends.
+void PumpAMenu(plat::Platform& p, const std::function<bool(QMenu&)>& inside) {
+  bool done = false;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!done && menu != nullptr && menu->isVisible()) done = inside(*menu);
+  });
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [] {
+    while (QWidget* w = QApplication::activePopupWidget()) w->hide();
+  });
+  probe.start();
+  rescue.start(10000);
+  p.DoEvents();
+}
+
+TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheNextPumpRunsItUntilTheChoiceHasRun) {
   std::vector<std::string> chosen;
   auto item = [&](const char* name, const char* caption) {
     return plat::MenuItem{name, caption, {}, [&chosen, name] { chosen.emplace_back(name); }};
@@ -519,23 +549,58 @@ TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheChoiceRunsFromTheLoop) {
       item("mend", "終了"),
   };
   WarpPointer(desk, 500, 300);
-  p->PopupMenu(items);  // returns: no loop of its own
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  ASSERT_NE(menu, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
-  EXPECT_EQ(menu->pos(), QPoint(500, 300));
+  p->PopupMenu(items);  // returns at once; the menu waits for a pump
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  QPoint at;
   std::vector<std::string> shown;
-  for (QAction* a : menu->actions()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  std::string tally;
+  PumpAMenu(*p, [&](QMenu& menu) {
+    at = menu.pos();
+    for (QAction* a : menu.actions()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    if (QMenu* sub = menu.actions().at(0)->menu()) tally = sub->actions().at(0)->text().toStdString();
+    desk.Key("Down");
+    desk.Key("Down");
+    desk.Key("Return");
+    return true;
+  });
+  // The pump returned once the menu had closed and the choice had run.
+  EXPECT_EQ(at, QPoint(500, 300));
   EXPECT_EQ(shown, (std::vector<std::string>{"今の成績", "-", "バージョン情報", "-", "終了"}));
-  ASSERT_NE(menu->actions().at(0)->menu(), nullptr);
-  EXPECT_EQ(menu->actions().at(0)->menu()->actions().at(0)->text().toStdString(), " 0勝 0負");
-
-  desk.Key("Down");
-  desk.Key("Down");
-  desk.Key("Return");
-  EXPECT_TRUE(PumpUntil([&] { return !chosen.empty(); }));
+  EXPECT_EQ(tally, " 0勝 0負");
   EXPECT_EQ(chosen, (std::vector<std::string>{"mver"}));
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(QtPlatformTest, FormShownUnderAnOpenMenuLeavesItOpenAndAboveAndTimersRunInItsLoop) {
+  std::vector<std::string> chosen;
+  p->PopupMenu({{"mver", "バージョン情報", {}, [&] { chosen.emplace_back("mver"); }}});
+  plat::Form& f = Make("OverTheMenu", {480, 280, 200, 100}, RGB(0, 0, 255));
+  plat::Timer* t = f.AddTimer("Timer1", 30);
+  int ticks = 0;
+  t->Tick = [&] { ++ticks; };
+  t->SetEnabled(true);
+  WarpPointer(desk, 500, 300);
+  bool shown = false, stillOpen = false, above = false;
+  int ticksBefore = 0;
+  PumpAMenu(*p, [&](QMenu& menu) {
+    if (!shown) {
+      f.Show();
+      shown = true;
+      ticksBefore = ticks;
+      return false;
+    }
+    if (ticks < ticksBefore + 3 || !desk.Viewable(f.hwnd())) return false;  // the form is up, time passes
+    stillOpen = menu.isVisible();
+    const auto stack = desk.Stacking();
+    const auto pos = [&](e2e::WindowId w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+    above = pos(desk.TopLevel(menu.winId())) > pos(desk.TopLevel(f.hwnd()));
+    desk.Key("Down");
+    desk.Key("Return");
+    return true;
+  });
+  EXPECT_TRUE(stillOpen) << "showing the form closed the menu";
+  EXPECT_TRUE(above) << "the form stands over the menu";
+  EXPECT_EQ(chosen, (std::vector<std::string>{"mver"}));
 }
 
 TEST_F(QtPlatformTest, PictureIsPaintedUnscaledAtTheCornerOverTheBackColour) {
@@ -655,8 +720,7 @@ TEST_F(QtPlatformTest, RndIsUniformOnTheHalfOpenUnitInterval) {
 
 #ifdef DOSUKOI_EXE
 TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithStatusTwo) {
-  const auto [status, text] =
-      e2e::RunShellForErrors(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + DOSUKOI_EXE);
+  const auto [status, text] = e2e::RunShellForErrors(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + DOSUKOI_EXE);
   EXPECT_EQ(status, 2);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
@@ -726,9 +790,7 @@ std::vector<long> CardinalList(const e2e::Desktop& d, HWND w, const char* proper
   return Longs(d, w, property, XA_CARDINAL);
 }
 
-std::vector<long> MotifHints(const e2e::Desktop& d, HWND w) {
-  return Longs(d, w, "_MOTIF_WM_HINTS", AnyPropertyType);
-}
+std::vector<long> MotifHints(const e2e::Desktop& d, HWND w) { return Longs(d, w, "_MOTIF_WM_HINTS", AnyPropertyType); }
 
 bool WindowManagerRunning(const e2e::Desktop& d) {
   return !Longs(d, d.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();

@@ -327,7 +327,7 @@ void QtForm::Show() {
   // Shown like a normal window, on top of the others but not above what the
   // window manager raises later.
   if (bypass_) x11::RaiseLikeANormalWindow(hwnd_);
-  widget_->show();
+  platform_.ShowBesideMenus(widget_);
   if (!bypass_) x11::RequestSkipTaskbar(hwnd_);
 }
 
@@ -361,6 +361,7 @@ void QtForm::Activate() {
     // No window manager hands an override-redirect window the focus, and Qt
     // will not activate a window that accepts none: take it ourselves.
     if (widget_->isVisible()) x11::SetInputFocus(hwnd_);
+    platform_.RaiseMenus();
   } else {
     widget_->raise();
     widget_->activateWindow();

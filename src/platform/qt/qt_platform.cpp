@@ -4,9 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFont>
 #include <QMenu>
@@ -44,22 +48,40 @@ bool Same(const ScreenInfo& a, const ScreenInfo& b) {
 // stage's widest piece or this close beside it.
 constexpr int kStageColumnMarginPx = 6;
 
-void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
+// Qt closes every open popup when a window that is no popup, tool or tooltip
+// is shown; the menu refuses while the game shows a form.
+class HeldMenu final : public QMenu {
+ public:
+  HeldMenu(const bool& holding, QWidget* parent) : QMenu(parent), holding_(holding) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (holding_) {
+      e->ignore();
+      return;
+    }
+    QMenu::closeEvent(e);
+  }
+
+ private:
+  const bool& holding_;
+};
+
+// The menu's items, and which Click each action runs.
+void AddItems(QMenu* menu, const std::vector<MenuItem>& items, const bool& holding,
+              std::map<QAction*, std::function<void()>>& clicks) {
   for (const MenuItem& item : items) {
     if (item.caption == "-") {
       menu->addSeparator();
     } else if (!item.submenu.empty()) {
-      AddItems(menu->addMenu(Q(item.caption)), item.submenu);
+      auto* sub = new HeldMenu(holding, menu);
+      sub->setTitle(Q(item.caption));
+      menu->addMenu(sub);
+      AddItems(sub, item.submenu, holding, clicks);
     } else {
       QAction* action = menu->addAction(Q(item.caption));
       action->setObjectName(Q(item.name));
-      // Queued: the choice runs from the loop once the menu has closed.
-      QObject::connect(
-          action, &QAction::triggered, qApp,
-          [click = item.Click] {
-            if (click) click();
-          },
-          Qt::QueuedConnection);
+      clicks[action] = item.Click;
     }
   }
 }
@@ -252,6 +274,7 @@ void QtPlatform::Sleep(int ms) {
 
 void QtPlatform::DoEvents() {
   QCoreApplication::processEvents();
+  RunPendingMenus();
   x11::Flush();
 }
 
@@ -262,6 +285,7 @@ void QtPlatform::WaitEvents(int ms) {
   wake.setSingleShot(true);
   wake.start(ms);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  RunPendingMenus();
   x11::Flush();
 }
 
@@ -272,10 +296,48 @@ PicturePtr QtPlatform::LoadPicture(const Bitmap& bitmap) {
 }
 
 void QtPlatform::PopupMenu(const std::vector<MenuItem>& items) {
-  auto* menu = new QMenu;
-  AddItems(menu, items);
-  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-  menu->popup(QCursor::pos());
+  // Opened by the pump that delivered the click (see DoEvents), or by the
+  // top-level loop, never later: a handler may sleep once its pump returns.
+  pendingMenus_.push_back({items, QCursor::pos()});
+  QTimer::singleShot(0, context_.get(), [this] { RunPendingMenus(); });
+}
+
+void QtPlatform::RunPendingMenus() {
+  while (!pendingMenus_.empty()) {
+    PendingMenu pending = std::move(pendingMenus_.front());
+    pendingMenus_.pop_front();
+    std::function<void()> click;
+    {
+      // Its own modal loop: timers, the game's handlers and the windows they
+      // show run underneath until the player picks or dismisses.
+      HeldMenu menu(holdMenus_, nullptr);
+      std::map<QAction*, std::function<void()>> clicks;
+      AddItems(&menu, pending.items, holdMenus_, clicks);
+      if (QAction* chosen = menu.exec(pending.at)) click = clicks[chosen];
+    }
+    if (!click) continue;
+    // A box the choice opens holds this pump until it closes, as a modal
+    // dialog holds the handler that showed it.
+    const int modalsBefore = modalsOpen_;
+    click();
+    while (modalsOpen_ > modalsBefore) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      x11::Flush();
+    }
+  }
+}
+
+void QtPlatform::ShowBesideMenus(QWidget* widget) {
+  holdMenus_ = true;
+  widget->show();
+  holdMenus_ = false;
+  RaiseMenus();
+}
+
+void QtPlatform::RaiseMenus() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowType() == Qt::Popup && w->isVisible()) w->raise();
+  }
 }
 
 void QtPlatform::MsgBox(const std::string& text, const std::string& title) {

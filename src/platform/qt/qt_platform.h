@@ -13,7 +13,10 @@
 //                Scale() × Scale() block
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
-//   menus        QMenu::popup, no nested loop; the choice runs from the loop
+//   menus        QMenu::exec from the pump that delivered the click, or from
+//                the top-level loop: the menu's own modal loop, which runs
+//                the timers underneath; the choice runs once it has closed,
+//                and a modal box it opens holds that pump until it closes
 //   screen       the primary RandR monitor and its work area as this
 //                program reads them (x11_desktop.h, work_area.h), kept until
 //                the desktop changes; ScreenChanged from the loop when what
@@ -29,17 +32,20 @@
 //   end          std::_Exit, no clean-up
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 
 #include <QImage>
 #include <QMetaObject>
+#include <QPoint>
 
 #include "platform/platform_base.h"
 #include "platform/qt/x11.h"
 
 class QObject;
 class QScreen;
+class QWidget;
 
 namespace plat::x11 {
 class DesktopWatch;
@@ -107,6 +113,11 @@ class QtPlatform : public PlatformBase {
   // one timer handing over to another in the same handler leaves it up.
   void UpdatePointerCatcher();
   bool PointerCatcherWanted() const;
+  // Opens the menus asked for since the last pump, one after the other.
+  void RunPendingMenus();
+  // Shows a form's widget without closing the open menus, which stay above it.
+  void ShowBesideMenus(QWidget* widget);
+  void RaiseMenus();
   // The primary monitor as last read, where the pointer catcher stands.
   x11::PixelRect CatcherArea();
 
@@ -130,6 +141,12 @@ class QtPlatform : public PlatformBase {
   double userScaleFactor_ = 1;
   int scale_ = 1;
   int stageColumnPx_ = 0;  // game pixels; see SetStageWidth
+  struct PendingMenu {
+    std::vector<MenuItem> items;
+    QPoint at;
+  };
+  std::deque<PendingMenu> pendingMenus_;
+  bool holdMenus_ = false;
 };
 
 }  // namespace plat::qt

@@ -1,0 +1,472 @@
+// The ring's popup menu in every phase of the game: at rest, during a bout,
+// held open across a bout's end, at set moments after a bout is decided and
+// during the celebration. Each time the menu opens at the next pump at the
+// latest, is drawn, stays up whatever window the game shows meanwhile, and
+// its pick is carried out: the version box comes up in front of a window that
+// fills the screen, with the keyboard, and the game carries on once it
+// closes.
+//
+// On openbox (with_desktop.sh) the input goes through XTEST; on mutter
+// (with_mutter.sh) and KWin (with_kwin.sh) through the compositor's own
+// pointer, over a native Wayland window that fills the screen. XWayland's
+// root holds no pixels, so only openbox shows whether the menu is drawn.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.h"
+#include "outline_rects.h"
+#include "sprites/outlines.h"
+
+namespace {
+
+using e2e::Rect;
+using e2e::WindowId;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBoyPushing = 2;
+constexpr int kBearPushing = 9;
+constexpr std::uint32_t kGaugeGreen = 0x00ff00;
+// The native window under the stage on openbox: neither as light as a
+// menu nor as dark as its text.
+constexpr std::uint32_t kNativeBlue = 0x3050a0;
+
+// Pointer input: XTEST on a plain X server, or a driver that has the
+// compositor move its own pointer (mutter_pointer.py, kwin_pointer), one
+// command a line ("to X Y", "click B"), one answer a line ("ok").
+class Pointer {
+ public:
+  Pointer(const e2e::Desktop& desk, const char* driver) : desk_(desk) {
+    if (driver == nullptr) return;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      execl(driver, driver, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+    if (ReadLine() != "ready") throw std::runtime_error(std::string("the pointer driver did not start: ") + driver);
+  }
+  ~Pointer() {
+    if (to_ != nullptr) fclose(to_);  // end of input: the driver ends
+    if (from_ != nullptr) fclose(from_);
+    if (pid_ <= 0) return;
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+  }
+  Pointer(const Pointer&) = delete;
+  Pointer& operator=(const Pointer&) = delete;
+
+  bool Compositor() const { return pid_ > 0; }
+
+  bool MoveTo(int x, int y) {
+    if (!Compositor()) {
+      desk_.MouseMove(x, y);
+      return true;
+    }
+    return Send("to " + std::to_string(x) + " " + std::to_string(y)) == "ok";
+  }
+
+  // The compositor may hand a button to the window it picked before the
+  // last motion, and the X server may answer where it last saw the pointer:
+  // only a second point that the X server follows proves the window under
+  // (x, y) has the pointer. A window the X server has just mapped may not
+  // be under the compositor's pointer yet: the two points are tried again.
+  bool ClickAt(int x, int y, int button) {
+    if (!Compositor()) {
+      desk_.ClickAt(x, y, button);
+      return true;
+    }
+    const auto deadline = Clock::now() + 5s;
+    const auto sees = [&](int px) {
+      return e2e::WaitUntil([&] { return desk_.PointerPosition() == std::pair{px, y}; }, 300ms);
+    };
+    bool there = false;
+    while (!there && Clock::now() < deadline) {
+      if (!MoveTo(x - 4, y)) return false;
+      there = sees(x - 4) && MoveTo(x, y) && sees(x);
+    }
+    return there && Send("click " + std::to_string(button)) == "ok";
+  }
+
+ private:
+  std::string Send(const std::string& command) {
+    std::fputs((command + "\n").c_str(), to_);
+    std::fflush(to_);
+    return ReadLine();
+  }
+  std::string ReadLine() {
+    char buf[512];
+    if (from_ == nullptr || std::fgets(buf, sizeof buf, from_) == nullptr) return "(driver gone)";
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  }
+
+  const e2e::Desktop& desk_;
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+const char* PointerDriver() {
+  const std::string wm = e2e::WindowManager();
+  if (wm == "mutter") return DOSUKOI_MUTTER_POINTER;
+#ifdef DOSUKOI_KWIN_POINTER
+  if (wm == "kwin") return DOSUKOI_KWIN_POINTER;
+#endif
+  return nullptr;
+}
+
+enum class Phase {
+  Rest,           // "waits", before the first bout
+  Bout,           // during a bout
+  Held,           // opened during a bout and held open until the next is set up
+  HeldAndPicked,  // opened during a bout, picked from in the pauses after its end
+  Decided,        // a set moment after the bear has won a bout
+  Celebration,    // after a 3-0 match
+};
+
+struct MenuCase {
+  const char* name;
+  Phase phase;
+  std::chrono::milliseconds after{0};  // Decided: from the loser's fall
+};
+
+std::ostream& operator<<(std::ostream& os, const MenuCase& c) { return os << c.name; }
+
+class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2e::StageWindows {
+ protected:
+  void SetUp() override {
+    if (e2e::WindowManager() != "openbox" && PointerDriver() == nullptr)
+      GTEST_SKIP() << "runs on openbox, mutter and KWin";
+    sprites::RGN_LoadData();
+    pointer = std::make_unique<Pointer>(desk, PointerDriver());
+    ASSERT_TRUE(pointer->MoveTo(5, 5));
+    // The Wayland starters put a native window over the whole screen; on
+    // openbox a managed window of the test's stands in for it.
+    if (!pointer->Compositor()) native = desk.CreateNormalWindow(desk.Screen(), kNativeBlue, "native");
+    // The windows of a program killed by the test before go a moment later.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("FrmMbox").empty(); }, 10s));
+    game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
+    ASSERT_TRUE(desk.WaitForStage(*this)) << "the stage never appeared";
+  }
+
+  void TearDown() override {
+    if (game) game->Kill();
+    if (native != 0) desk.Destroy(native);
+  }
+
+  bool Shows(WindowId w) const { return desk.Viewable(w); }
+
+  std::vector<WindowId> Menus() const {
+    std::vector<WindowId> mine;
+    for (WindowId w : desk.ViewablePopups()) {
+      if (desk.Pid(w) == game->pid()) mine.push_back(w);
+    }
+    return mine;
+  }
+
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
+    const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
+    for (int pose : candidates) {
+      if (shape == e2e::OutlineRects(pose)) return pose;
+    }
+    return -1;
+  }
+
+  bool ClickMessageBox() {
+    const Rect m = desk.Geometry(mbox);
+    return pointer->ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
+  }
+
+  // State "waits": a click sets the bout up; the set-up writes its state
+  // after a last pump, which a click must not beat.
+  bool SetUpBout() {
+    if (!ClickMessageBox()) {
+      ADD_FAILURE() << "the pointer did not reach the message box";
+      return false;
+    }
+    if (!e2e::WaitUntil([&] { return Shows(disp); }, 5s)) return false;
+    std::this_thread::sleep_for(300ms);
+    return true;
+  }
+
+  // State "wait": a click starts the bout.
+  bool StartBout() {
+    return ClickMessageBox() && e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 5s);
+  }
+
+  // With the pointer still the bear wins: when it takes its pushing pose,
+  // the moment the bout is decided (the boy's fall and the result follow).
+  std::optional<Clock::time_point> BearWins() {
+    if (!e2e::WaitUntil([&] { return PoseOf(bear, {kBearPushing}) >= 0; }, 90s)) return std::nullopt;
+    return Clock::now();
+  }
+
+  // Waggles and flicks as soon as the boy's finish is armed (gauge box 3
+  // green), again only after a second without a result; whether the boy
+  // won, nothing on timeout.
+  std::optional<bool> PlayBout(Clock::time_point deadline) {
+    int x = 640;
+    bool high = false;
+    auto lastFlick = Clock::now() - 10s;
+    while (Clock::now() < deadline) {
+      if (PoseOf(boy, {kBoyPushing}) >= 0) return true;
+      if (PoseOf(bear, {kBearPushing}) >= 0) return false;
+      x = x < 640 ? x + 300 : x - 260;
+      if (Clock::now() - lastFlick > 1s && GaugeBoxGreen(3)) {
+        high = !high;
+        lastFlick = Clock::now();
+      }
+      if (!pointer->MoveTo(x, high ? 260 : 560)) return std::nullopt;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  // Plays matches until one ends 3-0; false when none did in time.
+  bool ReachCelebration() {
+    const auto deadline = Clock::now() + 150s;
+    int played = 0, wins = 0;
+    while (Clock::now() < deadline) {
+      if (played == 0 && !SetUpBout()) return false;
+      if (!StartBout()) return false;
+      const std::optional<bool> boyWon = PlayBout(deadline);
+      if (!boyWon) return false;
+      ++played;
+      wins += *boyWon ? 1 : 0;
+      pointer->MoveTo(5, 5);
+      if (played < 3) {
+        if (!e2e::WaitUntil([&] { return Shows(disp); }, 10s)) return false;
+        std::this_thread::sleep_for(300ms);
+        continue;
+      }
+      if (wins == 3) return e2e::WaitUntil([&] { return !Confetti().empty(); }, 10s);
+      // The tally in the message box: state "waits" again.
+      if (!e2e::WaitUntil([&] { return Shows(mbox) && !Shows(bear) && !Shows(disp); }, 10s)) return false;
+      played = wins = 0;
+    }
+    return false;
+  }
+
+  std::vector<WindowId> Confetti() const {
+    std::vector<WindowId> shown;
+    for (WindowId w : desk.FindByRole("frmRGNCommon")) {
+      if (Shows(w)) shown.push_back(w);
+    }
+    return shown;
+  }
+
+  bool GaugeBoxGreen(int k) const {
+    if (pointer->Compositor()) return true;  // no pixels there: flick every second
+    const Rect g = desk.Geometry(pow);
+    const int px = g.x + 5 * k - 3, py = g.y + 2;
+    return desk.Grab({px, py, 1, 1}).At(px, py) == kGaugeGreen;
+  }
+
+  // What the screen shows before a menu opens (openbox only).
+  void RememberScreen() {
+    if (!pointer->Compositor()) before_ = desk.GrabScreen();
+  }
+
+  // A right-click inside the ring's outline (pose 0), below the wrestlers:
+  // the menu it opens, once it shows.
+  std::optional<WindowId> OpenRingMenu() {
+    RememberScreen();
+    const Rect r = desk.Geometry(ring);
+    if (!pointer->ClickAt(r.x + 14, r.y + 7, 3)) return std::nullopt;
+    // The next pump comes within two seconds (the longest pause) of any moment.
+    if (!e2e::WaitUntil([&] { return Menus().size() == 1; }, 6s)) return std::nullopt;
+    return Menus().front();
+  }
+
+  // Mostly the light ground of a menu, some dark text, and not what the
+  // screen showed before the menu opened; always true where the root holds
+  // no pixels.
+  bool Drawn(WindowId menu) const {
+    if (pointer->Compositor() || !before_) return true;
+    const Rect m = desk.Geometry(menu);
+    const e2e::Capture now = desk.Grab(m);
+    const auto channelsAll = [](std::uint32_t c, auto test) {
+      return test(c >> 16 & 0xff) && test(c >> 8 & 0xff) && test(c & 0xff);
+    };
+    int light = 0, dark = 0, changed = 0;
+    for (int y = m.y; y < m.bottom(); ++y) {
+      for (int x = m.x; x < m.right(); ++x) {
+        const std::uint32_t c = now.At(x, y);
+        light += channelsAll(c, [](std::uint32_t v) { return v >= 0xc8; }) ? 1 : 0;
+        dark += channelsAll(c, [](std::uint32_t v) { return v <= 0x60; }) ? 1 : 0;
+        changed += c != before_->At(x, y) ? 1 : 0;
+      }
+    }
+    const int n = m.width * m.height;
+    return n > 0 && 2 * light >= n && dark >= 20 && 4 * changed >= n;
+  }
+
+  bool DrawnSoon(WindowId menu) const {
+    return e2e::WaitUntil([&] { return Menus() == std::vector{menu} && Drawn(menu); }, 3s);
+  }
+
+  // The window with the keyboard is the box, and on openbox its frame stands
+  // above the window that fills the screen.
+  bool InFrontWithTheKeyboard(WindowId box) const {
+    if (desk.KeyboardFocus() != box) return false;
+    if (native == 0) return true;
+    const auto stack = desk.Stacking();
+    const auto at = [&](WindowId w) { return std::find(stack.begin(), stack.end(), desk.TopLevel(w)) - stack.begin(); };
+    return at(box) > at(native);
+  }
+
+  // Picks バージョン情報 (in the middle of the menu, between the tally and
+  // 終了, each behind a separator); checks the box comes up in front with
+  // the keyboard, and closes it: by Enter on openbox, by its OK button
+  // (205, 32, 53 x 23 in the client area) where XTEST keys would bypass
+  // the compositor.
+  void PickTheVersionBoxAndCloseIt(WindowId menu) {
+    const Rect m = desk.Geometry(menu);
+    ASSERT_TRUE(pointer->ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1));
+    const auto box = desk.WaitForViewable("frm_Version", 8s);
+    ASSERT_TRUE(box) << "no version box";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Menus().empty(); }, 2s)) << "the menu stayed open";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return InFrontWithTheKeyboard(*box); }, 5s))
+        << "the version box is not in front with the keyboard (focus " << desk.KeyboardFocus() << ", box " << *box
+        << ")";
+    if (pointer->Compositor()) {
+      const Rect b = desk.Geometry(*box);
+      ASSERT_TRUE(pointer->ClickAt(b.x + 232, b.y + 43, 1));
+    } else {
+      desk.Key("Return");
+    }
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("frm_Version").empty() || !Shows(*box); }, 5s))
+        << "the version box did not close";
+  }
+
+  e2e::Desktop desk;
+  std::unique_ptr<Pointer> pointer;
+  std::unique_ptr<e2e::Program> game;
+  WindowId native = 0;
+  std::optional<e2e::Capture> before_;
+};
+
+TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
+  const MenuCase c = GetParam();
+  std::optional<WindowId> menu;
+  switch (c.phase) {
+    case Phase::Rest: break;
+    case Phase::Bout:
+    case Phase::Held:
+    case Phase::HeldAndPicked:
+    case Phase::Decided:
+      ASSERT_TRUE(SetUpBout()) << "no bout set up";
+      ASSERT_TRUE(StartBout()) << "no bout started";
+      break;
+    case Phase::Celebration:
+      if (!ReachCelebration()) GTEST_SKIP() << "no 3-0 match within the time allowed; the celebration was not reached";
+      break;
+  }
+
+  if (c.phase == Phase::Decided) {
+    const auto decided = BearWins();
+    ASSERT_TRUE(decided) << "the bear did not win the bout";
+    std::this_thread::sleep_until(*decided + c.after);
+    ASSERT_TRUE(menu = OpenRingMenu()) << "no menu";
+    ASSERT_TRUE(DrawnSoon(*menu)) << "the menu is not drawn";
+    // Held past the moment the next bout is set up (the fall, then one and
+    // two seconds of pauses), so that the game has had every chance to show
+    // its windows over or instead of it.
+    std::this_thread::sleep_until(*decided + 4s);
+  } else {
+    const int bearX = desk.Geometry(bear).x;
+    const bool met = !Shows(mbox);
+    ASSERT_TRUE(menu = OpenRingMenu()) << "no menu";
+    ASSERT_TRUE(DrawnSoon(*menu)) << "the menu is not drawn";
+    if (c.phase == Phase::Bout) {
+      // The bout goes on underneath: the bear steps, or they meet.
+      EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Geometry(bear).x != bearX || (!met && !Shows(mbox)); }, 15s))
+          << "the bout stood still under the menu";
+    }
+    if (c.phase == Phase::Held || c.phase == Phase::HeldAndPicked) {
+      // The bout ends under the menu, the result shows and the next bout is
+      // set up, the menu open all the while; or the pick comes in the second
+      // before the result shows, after the pump that follows the fall, and
+      // is carried out at a later pump.
+      const auto decided = BearWins();
+      ASSERT_TRUE(decided) << "the bear did not win the bout";
+      EXPECT_EQ(Menus(), std::vector{*menu}) << "the bout's end closed the menu";
+      if (c.phase == Phase::HeldAndPicked) std::this_thread::sleep_until(*decided + 800ms);
+    }
+    if (c.phase == Phase::Held) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp) || Menus() != std::vector{*menu}; }, 10s));
+      ASSERT_TRUE(Shows(disp)) << "the menu closed before the next bout was set up";
+    }
+  }
+  ASSERT_EQ(Menus(), std::vector{*menu}) << "the menu went away by itself";
+  EXPECT_TRUE(DrawnSoon(*menu)) << "the menu is no longer drawn";
+  ASSERT_NO_FATAL_FAILURE(PickTheVersionBoxAndCloseIt(*menu));
+
+  // The game carries on.
+  switch (c.phase) {
+    case Phase::Rest: EXPECT_TRUE(SetUpBout()) << "the message box no longer sets a bout up"; break;
+    case Phase::Bout: EXPECT_TRUE(BearWins()) << "the bout did not end"; break;
+    case Phase::Held: EXPECT_TRUE(StartBout()) << "the next bout does not start"; break;
+    case Phase::HeldAndPicked:
+    case Phase::Decided:
+      EXPECT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 8s)) << "the next bout was not set up";
+      break;
+    case Phase::Celebration:
+      EXPECT_FALSE(Confetti().empty()) << "the celebration ended under the menu";
+      EXPECT_TRUE(ClickMessageBox());
+      EXPECT_TRUE(e2e::WaitUntil([&] { return Shows(disp) && Confetti().empty(); }, 5s))
+          << "a click on the message box did not end the celebration";
+      break;
+  }
+}
+
+// The moments after a decision run from the winner's pushing pose; the
+// loser falls for half a second, the result shows a second later and the
+// next bout is set up two seconds after that, with no pump in between.
+constexpr MenuCase kCases[] = {
+    {"AtRest", Phase::Rest},
+    {"DuringABout", Phase::Bout},
+    {"HeldAcrossADecision", Phase::Held},
+    {"HeldAcrossADecisionAndPickedInItsPauses", Phase::HeldAndPicked},
+    {"At0msAfterADecision", Phase::Decided, 0ms},
+    {"At250msAfterADecision", Phase::Decided, 250ms},
+    {"At500msAfterADecision", Phase::Decided, 500ms},
+    {"At1000msAfterADecision", Phase::Decided, 1000ms},
+    {"At1500msAfterADecision", Phase::Decided, 1500ms},
+    {"At2000msAfterADecision", Phase::Decided, 2000ms},
+    {"At3000msAfterADecision", Phase::Decided, 3000ms},
+    {"InTheCelebration", Phase::Celebration},
+};
+
+INSTANTIATE_TEST_SUITE_P(Phases, MenuInEveryPhase, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
