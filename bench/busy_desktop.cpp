@@ -19,6 +19,8 @@
 // changes its strut, moves and grows, and hides (unmapped); each time the
 // latency runs from just before the request to the ConfigureNotify that
 // moves the game's FrmBase (its position read back from the server).
+#include "proc.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,11 +44,8 @@
 
 namespace {
 
-double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::EndProcess;
+using bench::NowMs;
 
 [[noreturn]] void Die(const std::string& why) {
   std::fprintf(stderr, "bench_busy_desktop: %s\n", why.c_str());
@@ -68,29 +67,6 @@ pid_t Spawn(const std::string& path) {
   return pid;
 }
 
-void EndProcess(pid_t pid) {
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-long StatusField(const std::string& status, const char* key) {
-  const auto at = status.find(key);
-  if (at == std::string::npos) return 0;
-  return std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
-}
-
 // Time on a CPU (schedstat, ns) and voluntary + involuntary switches of
 // every thread.
 struct Usage {
@@ -99,20 +75,8 @@ struct Usage {
 };
 
 Usage ReadUsage(pid_t pid) {
-  Usage u;
-  u.t = NowMs();
-  const std::string base = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(base.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      const std::string task = base + "/" + e->d_name;
-      const std::string status = ReadFile(task + "/status");
-      u.wakeups += StatusField(status, "voluntary_ctxt_switches:") + StatusField(status, "nonvoluntary_ctxt_switches:");
-      u.runNs += std::strtod(ReadFile(task + "/schedstat").c_str(), nullptr);
-    }
-    closedir(d);
-  }
-  return u;
+  const bench::ThreadTotals all = bench::ReadThreadTotals(pid);
+  return {NowMs(), all.runNs, all.wakeups};
 }
 
 void Rate(const std::string& key, const Usage& a, const Usage& b) {

@@ -20,6 +20,8 @@
 // synthetic ConfigureNotify the manager sends, or from the frame's own
 // ConfigureNotify plus the window's offset inside it; it is viewable when it
 // and its frame are both mapped.
+#include "proc.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -46,11 +48,10 @@
 
 namespace {
 
-double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::EndProcess;
+using bench::NowMs;
+using bench::ReadFile;
+using bench::StatusField;
 
 [[noreturn]] void Die(const std::string& why) {
   std::fprintf(stderr, "probe: %s\n", why.c_str());
@@ -73,38 +74,14 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
-void EndProcess(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 // --- /proc -------------------------------------------------------------
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-long StatusField(const std::string& status, const char* key) {
-  const auto at = status.find(key);
-  if (at == std::string::npos) return -1;
-  return std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
-}
-
 struct Usage {
-  double t = 0;           // when read, ms
-  double statMs = 0;      // utime + stime of the process (clock ticks), ms
-  double runNs = 0;       // time on a CPU of every thread (schedstat), ns
-  long wakeups = 0;       // voluntary + involuntary switches of every thread
-  long wakeupsMain = 0;   // the same, main thread only
+  double t = 0;          // when read, ms
+  double statMs = 0;     // utime + stime of the process (clock ticks), ms
+  double runNs = 0;      // time on a CPU of every thread (schedstat), ns
+  long wakeups = 0;      // voluntary + involuntary switches of every thread
+  long wakeupsMain = 0;  // the same, main thread only
   int threads = 0;
 };
 
@@ -123,19 +100,11 @@ Usage ReadUsage(pid_t pid) {
       u.statMs = (std::stod(f[11]) + std::stod(f[12])) * 1000.0 / tick;  // fields 14, 15
     }
   }
-  const std::string status = ReadFile(base + "/status");
-  u.wakeupsMain = StatusField(status, "voluntary_ctxt_switches:") + StatusField(status, "nonvoluntary_ctxt_switches:");
-  if (DIR* d = opendir((base + "/task").c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      const std::string task = base + "/task/" + e->d_name;
-      const std::string ts = ReadFile(task + "/status");
-      u.wakeups += StatusField(ts, "voluntary_ctxt_switches:") + StatusField(ts, "nonvoluntary_ctxt_switches:");
-      u.runNs += std::strtod(ReadFile(task + "/schedstat").c_str(), nullptr);
-      ++u.threads;
-    }
-    closedir(d);
-  }
+  u.wakeupsMain = bench::Switches(ReadFile(base + "/status"));
+  const bench::ThreadTotals all = bench::ReadThreadTotals(pid);
+  u.runNs = all.runNs;
+  u.wakeups = all.wakeups;
+  u.threads = all.threads;
   return u;
 }
 
@@ -196,7 +165,7 @@ struct Event {
 struct Win {
   std::string role;
   bool selfMapped = false;
-  Window frame = 0;  // the root child holding it; 0 when it is one itself
+  Window frame = 0;                // the root child holding it; 0 when it is one itself
   int x = 0, y = 0, w = 0, h = 0;  // on the root
   int offX = 0, offY = 0;          // inside its frame
   bool viewable = false;
@@ -263,8 +232,8 @@ class Observer {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) return;
     for (const Event& e : log_)
-      std::fprintf(f, "%10.3f %-8s %-12s 0x%lx %d,%d %dx%d\n", e.t - t0, KindName(e.kind), e.role.c_str(), e.w, e.x, e.y,
-                   e.width, e.height);
+      std::fprintf(f, "%10.3f %-8s %-12s 0x%lx %d,%d %dx%d\n", e.t - t0, KindName(e.kind), e.role.c_str(), e.w, e.x,
+                   e.y, e.width, e.height);
     std::fclose(f);
   }
 
@@ -284,8 +253,7 @@ class Observer {
     Bool bShaped = False, cShaped = False;
     int xb, yb, xc, yc;
     unsigned wb, hb, wc, hc;
-    if (XShapeQueryExtents(dpy_, id, &bShaped, &xb, &yb, &wb, &hb, &cShaped, &xc, &yc, &wc, &hc))
-      w.shaped = bShaped;
+    if (XShapeQueryExtents(dpy_, id, &bShaped, &xb, &yb, &wb, &hb, &cShaped, &xc, &yc, &wc, &hc)) w.shaped = bShaped;
     wins_[id] = w;
     if (w.role.empty() && !order_.roles.empty()) {
       ordered_.push_back(id);
@@ -482,8 +450,7 @@ class Observer {
           AssignOrderedRoles(t);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -613,7 +580,8 @@ int Startup(const Options& o) {
   };
   const double t0 = NowMs();
   pid = Spawn(o.command);
-  if (!WaitFor(obs, pid, [&] { return ready.has_value(); }, 30000)) {
+  if (!WaitFor(
+          obs, pid, [&] { return ready.has_value(); }, 30000)) {
     EndProcess(pid);
     Die("the windows did not all appear within 30 s");
   }
@@ -701,7 +669,8 @@ int Match(const Options& o) {
   pointer.MoveTo(kRestX, kRestY);
   const double t0 = NowMs();
   const pid_t pid = Spawn(o.command);
-  if (!WaitFor(obs, pid, [&] { return Ready(obs, stage); }, 30000)) {
+  if (!WaitFor(
+          obs, pid, [&] { return Ready(obs, stage); }, 30000)) {
     EndProcess(pid);
     Die("the stage did not appear within 30 s");
   }
@@ -781,7 +750,8 @@ int Match(const Options& o) {
     clickMbox();  // "waits": the bout is set up
     int wins = 0;
     for (int b = 0; b < 3; ++b) {
-      if (!WaitFor(obs, pid, [&] { return obs.Viewable("FrmDisp") && obs.Viewable("FrmMbox"); }, 10000))
+      if (!WaitFor(
+              obs, pid, [&] { return obs.Viewable("FrmDisp") && obs.Viewable("FrmMbox"); }, 10000))
         Die("the bout was not set up");
       obs.PumpFor(300);
       Bout bout;
@@ -789,14 +759,20 @@ int Match(const Options& o) {
       bout.index = b;
       bout.driven = match > 0;
       std::tie(bout.click, bout.clickCost) = clickMbox();
-      if (!WaitFor(obs, pid, [&] { return obs.Viewable("frmCom") && obs.Viewable("frmPlayer") && !obs.Viewable("FrmDisp"); }, 10000))
+      if (!WaitFor(
+              obs, pid, [&] { return obs.Viewable("frmCom") && obs.Viewable("frmPlayer") && !obs.Viewable("FrmDisp"); },
+              10000))
         Die("the bout did not start");
       bout.play = NowMs();
       bout.atPlay = ReadUsage(pid);
       if (bout.driven) startDriving(bout.play);
-      if (!WaitFor(obs, pid, [&] { return !obs.Viewable("FrmMbox"); }, 120000, drive)) Die("the wrestlers never met");
+      if (!WaitFor(
+              obs, pid, [&] { return !obs.Viewable("FrmMbox"); }, 120000, drive))
+        Die("the wrestlers never met");
       bout.contact = NowMs();
-      if (!WaitFor(obs, pid, [&] { return obs.Viewable("FrmMbox"); }, 120000, drive)) Die("the bout did not end");
+      if (!WaitFor(
+              obs, pid, [&] { return obs.Viewable("FrmMbox"); }, 120000, drive))
+        Die("the bout did not end");
       bout.atEnd = ReadUsage(pid);
       bout.end = NowMs();
       driving = false;
@@ -810,7 +786,9 @@ int Match(const Options& o) {
     }
     if (wins == 3) {
       sweepMatch = match;
-      if (!WaitFor(obs, pid, [&] { return obs.Viewable("frmRGNCommon"); }, 15000)) Die("no confetti after the sweep");
+      if (!WaitFor(
+              obs, pid, [&] { return obs.Viewable("frmRGNCommon"); }, 15000))
+        Die("no confetti after the sweep");
       celebration = NowMs();
       // For profilers waiting to attach.
       std::fprintf(stderr, "probe: celebration running, pid %d\n", int(pid));
@@ -819,10 +797,14 @@ int Match(const Options& o) {
       obs.PumpFor(o.celebrationS * 1000);
       cel1 = ReadUsage(pid);
       clickMbox();
-      if (!WaitFor(obs, pid, [&] { return !obs.Viewable("frmRGNCommon"); }, 10000)) Die("the confetti did not end");
+      if (!WaitFor(
+              obs, pid, [&] { return !obs.Viewable("frmRGNCommon"); }, 10000))
+        Die("the confetti did not end");
       celebrationEnd = NowMs();
     } else {
-      if (!WaitFor(obs, pid, [&] { return !obs.Viewable("frmCom"); }, 10000)) Die("the match did not end");
+      if (!WaitFor(
+              obs, pid, [&] { return !obs.Viewable("frmCom"); }, 10000))
+        Die("the match did not end");
     }
     obs.PumpFor(500);
   }
