@@ -299,6 +299,11 @@ void Win32Platform::WindowSystemFailed() {
   End(1);
 }
 
+void Win32Platform::TimerFailed() {
+  MsgBox("The system refused to start a timer.", appTitle_);
+  End(1);
+}
+
 void Win32Platform::End(int exitStatus) { ExitProcess(UINT(exitStatus)); }
 
 // --- screen changes --------------------------------------------------------------

@@ -67,6 +67,8 @@ class Win32Platform final : public PlatformBase {
   bool Ready() const { return owner_ != nullptr; }
   // Reports that the window system refused a window and ends with status 1.
   [[noreturn]] void WindowSystemFailed();
+  // Reports that the system would arm no timer and ends with status 1.
+  [[noreturn]] void TimerFailed();
   // The stage's shown windows over every other program's, and the box that
   // holds it in front (a second start asked for it).
   void ComeForward();
