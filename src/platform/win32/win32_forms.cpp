@@ -404,6 +404,11 @@ bool Win32Form::Visible() const { return Loaded() && IsWindowVisible(hwnd_); }
 
 void Win32Form::Activate() {
   if (!Loaded()) return;
+  // The menu holds the keyboard until the player closes it.
+  if (platform_.MenuOpen()) {
+    platform_.DeferActivation(hwnd_);
+    return;
+  }
   SetForegroundWindow(hwnd_);
   SetActiveWindow(hwnd_);
   if (defaultButton_ != nullptr) SetFocus(defaultButton_);
