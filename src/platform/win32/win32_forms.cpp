@@ -409,6 +409,7 @@ void Win32Form::Activate() {
     platform_.DeferActivation(hwnd_);
     return;
   }
+  platform_.NoteActivation();
   SetForegroundWindow(hwnd_);
   SetActiveWindow(hwnd_);
   if (defaultButton_ != nullptr) SetFocus(defaultButton_);

@@ -71,7 +71,11 @@ LRESULT CALLBACK HostProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     case kMakeAnchor: return reinterpret_cast<LRESULT>(MakeAnchor(hwnd, *reinterpret_cast<const ::POINT*>(l)));
     case kTrack: {
       std::unique_ptr<Track> t(reinterpret_cast<Track*>(l));
-      if (!t->foreground) t->foreground = SetForegroundWindow(t->anchor) != 0;
+      // Asked again from the anchor's own thread, which also gives it the
+      // keyboard at once (Wine: the X focus; a request from the game's
+      // thread reaches it later and may be overtaken).
+      t->foreground = SetForegroundWindow(t->anchor) != 0 || t->foreground;
+      SetFocus(t->anchor);
       const UINT id = UINT(TrackPopupMenuEx(t->menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                                             t->at.x, t->at.y, t->anchor, nullptr));
       // As TrackPopupMenu's documentation asks, so that the next menu works.

@@ -257,15 +257,16 @@ void Win32Platform::MenuClosed(unsigned serial, UINT id) {
   if (it == openMenus_.end()) return;
   OpenMenu menu = std::move(it->second);
   openMenus_.erase(it);
+  const unsigned asked = activations_;
   if (id >= 1 && id <= menu.clicks.size() && menu.clicks[id - 1]) menu.clicks[id - 1]();
   if (!MenuOpen() && deferredActivation_ != nullptr) {
     auto form = forms_.find(reinterpret_cast<HWND>(deferredActivation_));
     deferredActivation_ = nullptr;
     if (form != forms_.end()) form->second->Activate();
   }
-  // Nothing the pick ran took the foreground: it goes back to the window
-  // that had it before the menu.
-  menus_->Done(serial, GetForegroundWindow() == menu.anchor);
+  // Nothing the pick ran asked for the foreground (Wine hands it over a
+  // moment later): it goes back to the window that had it before the menu.
+  menus_->Done(serial, activations_ == asked && GetForegroundWindow() == menu.anchor);
 }
 
 void Win32Platform::MsgBox(const std::string& text, const std::string& title) {

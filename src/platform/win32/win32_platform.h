@@ -114,6 +114,7 @@ class Win32Platform final : public PlatformBase {
   bool MenuOpen() const { return !openMenus_.empty(); }
   // A form asked for the keyboard while a menu was up.
   void DeferActivation(::HWND form) { deferredActivation_ = form; }
+  void NoteActivation() { ++activations_; }
   static LRESULT CALLBACK OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
   std::map<HWND, Win32Form*> forms_;
@@ -121,7 +122,8 @@ class Win32Platform final : public PlatformBase {
   std::map<unsigned, OpenMenu> openMenus_;
   unsigned menuSerial_ = 0;
   ::HWND deferredActivation_ = nullptr;
-  ::HWND owner_ = nullptr;  // hidden top-level window: owns the dialogs, receives broadcasts
+  unsigned activations_ = 0;  // forms that asked for the foreground
+  ::HWND owner_ = nullptr;    // hidden top-level window: owns the dialogs, receives broadcasts
   std::unique_ptr<MenuThread> menus_;
   int scale_ = 1;
   std::mt19937_64 rng_;
