@@ -60,6 +60,8 @@ WINDOWS=(
   libxrandr2 libxinerama1 libxrender1 libxcursor1 libxi6 libxcomposite1 libxfixes3
   # the Mincho that dosukoi.exe carries, cut from this font at build time
   fonts-morisawa-bizud-mincho python3-fonttools
+  # the release's Authenticode signature (scripts/sign-windows.sh) and its test's certificate
+  osslsigncode openssl
 )
 
 groups=("$@")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/win32_forms.h"
 
 namespace {
 
@@ -184,6 +185,29 @@ TEST_F(Win32Forms, TheDialogHasAFixedFrameACaptionAndACloseBoxOnlyAndNoTaskbarBu
   wchar_t title[64] = {};
   GetWindowTextW(W(box->hwnd()), title, 64);
   EXPECT_EQ(std::wstring(title), L"バージョン情報");
+}
+
+// Under per-monitor awareness every monitor has a DPI of its own: the frame
+// around the version box's client area is measured at the window's DPI,
+// not at the system's.
+TEST_F(Win32Forms, TheDialogsFrameIsMeasuredAtTheWindowsOwnDpi) {
+  using plat::win32::WindowDpi;
+  using plat::win32::WindowRectForClient;
+  auto box = Dialog();
+  box->Move(3000, 1500);
+  const ::HWND w = W(box->hwnd());
+  const DWORD style = DWORD(Style(box->hwnd())), exStyle = DWORD(GetWindowLongPtrW(w, GWL_EXSTYLE));
+  const ::RECT client{0, 0, 263, 75};
+  const ::RECT at96 = WindowRectForClient(client, style, exStyle, 96);
+  const ::RECT at192 = WindowRectForClient(client, style, exStyle, 192);
+  // The caption at least is taller at 192 dpi (Wine keeps the dialog's
+  // border at 3 pixels).
+  EXPECT_GT(at192.bottom - at192.top, at96.bottom - at96.top) << "the frame does not follow the DPI";
+  const ::RECT want = WindowRectForClient(client, style, exStyle, WindowDpi(w));
+  ::RECT window;
+  ASSERT_TRUE(GetWindowRect(w, &window));
+  EXPECT_EQ(window.right - window.left, want.right - want.left);
+  EXPECT_EQ(window.bottom - window.top, want.bottom - want.top);
 }
 
 TEST_F(Win32Forms, AModalFormBlocksEveryOtherFormUntilItIsUnloadedAndReturnsAtOnce) {

@@ -87,4 +87,22 @@ TEST(Win32StartupDeathTest, ARefusedFormShowsTheFailureBoxAndEndsWithStatus1) {
       testing::ExitedWithCode(1), kSaid);
 }
 
+// A timer that no way of arming would start: the bout would never move, so
+// the program says so and ends.
+TEST(Win32StartupDeathTest, ATimerTheSystemWillNotArmShowsTheFailureBoxAndEndsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        Win32Platform p(kTitleUtf8);
+        if (!p.Ready()) std::exit(8);
+        p.Timers().SetRefusal(plat::win32::Timing::Refusal::Everything);
+        auto form = p.CreateForm({.name = "FrmBase", .caption = "Form1"});
+        plat::Timer* timer = form->AddTimer("Timer1", 20);
+        AnswerTheBox();
+        timer->SetEnabled(true);
+        std::fprintf(stderr, "a timer that never ticks\n");
+        std::exit(9);
+      },
+      testing::ExitedWithCode(1), "box: The system refused to start a timer\\.");
+}
+
 }  // namespace

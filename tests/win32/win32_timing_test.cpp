@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using plat::win32::Timing;
 using plat::win32::Win32Platform;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -119,5 +120,57 @@ TEST_F(Win32Timing, TimersOfFormsThatWentAreReused) {
   while (ticks == 0 && Clock::now() < end) p.WaitEvents(10);
   EXPECT_GT(ticks, 0);
 }
+
+struct ArmingCase {
+  const char* name;
+  Timing::Refusal refusal;
+  Timing::Arming fallback;
+  Timing::Arming armed;  // how the started timer must be armed
+};
+
+class Arming : public Win32Timing, public testing::WithParamInterface<ArmingCase> {};
+
+// Some systems make a high-resolution timer but refuse to arm it with a
+// period. The timer falls back as it is started and then ticks at its
+// period all the same: never sooner than a period after each due time.
+TEST_P(Arming, AStartedTimerTicksAtItsPeriodHoweverItIsArmed) {
+  constexpr int kPeriodMs = 20;
+  constexpr std::size_t kTicks = 6;
+  p.Timers().SetRefusal(GetParam().refusal);
+  p.Timers().SetFallback(GetParam().fallback);
+  auto form = Stage();
+  plat::Timer* timer = form->AddTimer("Timer1", kPeriodMs);
+  std::vector<Clock::time_point> ticks;
+  timer->Tick = [&] { ticks.push_back(Clock::now()); };
+  const auto started = Clock::now();
+  timer->SetEnabled(true);
+  EXPECT_EQ(p.Timers().Running(), 1);
+  EXPECT_EQ(p.Timers().ArmingOf(0), GetParam().armed);
+  const auto end = Clock::now() + 5s;
+  while (ticks.size() < kTicks && Clock::now() < end) p.WaitEvents(50);
+  timer->SetEnabled(false);
+  ASSERT_EQ(ticks.size(), kTicks) << "the started timer did not tick";
+  EXPECT_GE(Ms(ticks.back() - started), double(kTicks * kPeriodMs) - 1.0) << "ticks came faster than the period";
+  EXPECT_EQ(p.Timers().Running(), 0);
+  // Started again, it is armed the way it fell back to.
+  ticks.clear();
+  timer->SetEnabled(true);
+  EXPECT_EQ(p.Timers().ArmingOf(0), GetParam().armed);
+  const auto again = Clock::now() + 5s;
+  while (ticks.empty() && Clock::now() < again) p.WaitEvents(50);
+  EXPECT_FALSE(ticks.empty()) << "no tick after a restart";
+}
+
+std::string ArmingName(const testing::TestParamInfo<ArmingCase>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, Arming,
+                         testing::Values(ArmingCase{"PeriodAccepted", Timing::Refusal::None, Timing::Arming::OneShot,
+                                                    Timing::Arming::Periodic},
+                                         ArmingCase{"PeriodRefusedOneShot", Timing::Refusal::Periods,
+                                                    Timing::Arming::OneShot, Timing::Arming::OneShot},
+                                         ArmingCase{"PeriodRefusedOrdinary", Timing::Refusal::Periods,
+                                                    Timing::Arming::OrdinaryPeriodic,
+                                                    Timing::Arming::OrdinaryPeriodic}),
+                         ArmingName);
 
 }  // namespace

@@ -72,7 +72,34 @@ void RegisterFormClass() {
   (void)registered;
 }
 
+// A function of user32 that older Windows lack, or null.
+template <typename F>
+F User32Function(const char* name) {
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const FARPROC f = user32 != nullptr ? GetProcAddress(user32, name) : nullptr;
+  // Through void (*)(), the one function type that converts to any other.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(f));
+}
+
 }  // namespace
+
+UINT WindowDpi(::HWND hwnd) {
+  // Windows 10 1607 and later.
+  using DpiForWindow = UINT(WINAPI*)(::HWND);
+  static const auto dpiForWindow = User32Function<DpiForWindow>("GetDpiForWindow");
+  const UINT dpi = dpiForWindow != nullptr && hwnd != nullptr ? dpiForWindow(hwnd) : 0;
+  return dpi != 0 ? dpi : UINT(kBaseDpi);
+}
+
+::RECT WindowRectForClient(::RECT client, DWORD style, DWORD exStyle, UINT dpi) {
+  // Under per-monitor awareness AdjustWindowRectEx measures the frame at the
+  // system's DPI; the window's own monitor may have another.
+  using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = User32Function<AdjustForDpi>("AdjustWindowRectExForDpi");
+  if (adjustForDpi == nullptr || !adjustForDpi(&client, style, FALSE, exStyle, dpi))
+    AdjustWindowRectEx(&client, style, FALSE, exStyle);
+  return client;
+}
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -246,8 +273,13 @@ class Win32Button final : public CommandButton {};
 
 class Win32Timer final : public Timer {
  public:
-  Win32Timer(Win32Form& form, Timing& timing, UINT_PTR id, int intervalMs)
-      : form_(form), timing_(timing), id_(id), interval_(intervalMs), index_(timing.Add(form.Window(), id)) {}
+  Win32Timer(Win32Form& form, Win32Platform& platform, UINT_PTR id, int intervalMs)
+      : form_(form),
+        platform_(platform),
+        timing_(platform.Timers()),
+        id_(id),
+        interval_(intervalMs),
+        index_(timing_.Add(form.Window(), id)) {}
   ~Win32Timer() override { timing_.Remove(index_); }
   Win32Timer(const Win32Timer&) = delete;
   Win32Timer& operator=(const Win32Timer&) = delete;
@@ -255,7 +287,8 @@ class Win32Timer final : public Timer {
     if (!form_.Loaded() || enabled == enabled_) return;  // enabling an enabled timer does not restart it
     enabled_ = enabled;
     if (enabled) {
-      timing_.Start(index_, interval_);
+      // A timer that never ticks would leave the bout standing for ever.
+      if (!timing_.Start(index_, interval_)) platform_.TimerFailed();
     } else {
       timing_.Stop(index_);
     }
@@ -274,6 +307,7 @@ class Win32Timer final : public Timer {
 
  private:
   Win32Form& form_;
+  Win32Platform& platform_;
   Timing& timing_;
   UINT_PTR id_;
   int interval_;
@@ -333,8 +367,8 @@ void Win32Form::Place() {
   if (!Loaded()) return;
   ::RECT r = ToScreenPx(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
   // The twips are the client area's; a dialog's frame lies outside it.
-  AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
-                     DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  r = WindowRectForClient(r, DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)), DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)),
+                          WindowDpi(hwnd_));
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
@@ -370,6 +404,12 @@ bool Win32Form::Visible() const { return Loaded() && IsWindowVisible(hwnd_); }
 
 void Win32Form::Activate() {
   if (!Loaded()) return;
+  // The menu holds the keyboard until the player closes it.
+  if (platform_.MenuOpen()) {
+    platform_.DeferActivation(hwnd_);
+    return;
+  }
+  platform_.NoteActivation();
   SetForegroundWindow(hwnd_);
   SetActiveWindow(hwnd_);
   if (defaultButton_ != nullptr) SetFocus(defaultButton_);
@@ -459,7 +499,7 @@ void Win32Form::AddLine(const LineSpec& spec) {
 }
 
 Timer* Win32Form::AddTimer(const std::string&, int intervalMs) {
-  timers_.push_back(std::make_unique<Win32Timer>(*this, platform_.Timers(), UINT_PTR(timers_.size() + 1), intervalMs));
+  timers_.push_back(std::make_unique<Win32Timer>(*this, platform_, UINT_PTR(timers_.size() + 1), intervalMs));
   return timers_.back().get();
 }
 

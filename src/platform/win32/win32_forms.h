@@ -39,6 +39,12 @@ class Win32Picture final : public Picture {
   mutable HICON icon_ = nullptr;
 };
 
+// The DPI of the window's monitor (96 where Windows cannot tell).
+UINT WindowDpi(::HWND hwnd);
+// The window rectangle around a client rectangle, its frame measured at dpi
+// (AdjustWindowRectExForDpi, or AdjustWindowRectEx before Windows 10 1607).
+::RECT WindowRectForClient(::RECT client, DWORD style, DWORD exStyle, UINT dpi);
+
 // UTF-8 to UTF-16 for the W functions.
 std::wstring Wide(const std::string& utf8);
 

@@ -11,9 +11,8 @@ namespace plat::win32 {
 namespace {
 
 constexpr wchar_t kOwnerClass[] = L"dosukoi.Owner";
-constexpr wchar_t kOwnerTitle[] = L"dosukoi";  // the menu's anchor, of the same class, has none
-constexpr UINT kRunClick = WM_APP + 1;
-constexpr UINT kShowMenu = WM_APP + 2;
+constexpr wchar_t kOwnerTitle[] = L"dosukoi";
+constexpr UINT kMenuClosed = WM_APP + 1;  // wParam the menu's serial, lParam the chosen id or 0
 constexpr UINT_PTR kScreenTimer = 1;
 // What a second start of the program asks of the running one.
 constexpr wchar_t kComeForwardMessage[] = L"dosukoi.ComeForward";
@@ -87,12 +86,16 @@ Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitl
   if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
   owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
-  if (owner_ != nullptr) SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (owner_ != nullptr) {
+    SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    menus_ = std::make_unique<MenuThread>(owner_, kMenuClosed);
+  }
   scale_ = ScaleForDpi(PrimaryDpi());
   Randomize();
 }
 
 Win32Platform::~Win32Platform() {
+  menus_.reset();
   if (owner_ != nullptr) {
     SetWindowLongPtrW(owner_, GWLP_USERDATA, 0);
     DestroyWindow(owner_);
@@ -117,6 +120,7 @@ bool Win32Platform::ApplyWindowShape(HWND hwnd, const Region* region, bool redra
 
 void Win32Platform::FormUnloading(HWND hwnd) {
   forms_.erase(hwnd);
+  if (deferredActivation_ == SysWnd(hwnd)) deferredActivation_ = nullptr;
   // The window takes the region it holds with it.
   ReleaseWindow(hwnd);
 }
@@ -191,11 +195,9 @@ void Win32Platform::Dispatch(MSG& msg) {
 }
 
 void Win32Platform::DoEvents() {
-  // Inside the menu's modal loop the mouse and the keyboard are the menu's:
-  // a pump run from a tick there must not take its clicks and keys away.
-  const UINT only = menuDepth_ > 0 ? PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE : 0;
+  // The menu's input goes to its own thread: everything here is the game's.
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | only)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(int(msg.wParam));
       return;
@@ -207,8 +209,7 @@ void Win32Platform::DoEvents() {
 void Win32Platform::WaitEvents(int ms) {
   // Returns at once when input is already queued; otherwise sleeps in the
   // kernel until some arrives or the time is up.
-  const DWORD wake = menuDepth_ > 0 ? QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY | QS_PAINT | QS_SENDMESSAGE : QS_ALLINPUT;
-  MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::max(ms, 0)), wake, MWMO_INPUTAVAILABLE);
+  MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::max(ms, 0)), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   DoEvents();
 }
 
@@ -228,18 +229,33 @@ std::unique_ptr<Form> Win32Platform::CreateForm(const FormSpec& spec) {
 PicturePtr Win32Platform::LoadPicture(const Bitmap& bitmap) { return std::make_shared<Win32Picture>(bitmap); }
 
 void Win32Platform::PopupMenu(const std::vector<MenuItem>& items) {
-  // Shown from the loop, so the caller returns at once, as on other desktops.
-  PendingMenu menu{items, {}};
-  ::GetCursorPos(&menu.at);
-  pendingMenus_.push_back(std::move(menu));
-  PostMessageW(owner_, kShowMenu, 0, 0);
+  // Shown by the menu's thread, so the caller returns at once, as on other
+  // desktops.
+  if (menus_ == nullptr) return;
+  ::POINT at{};
+  ::GetCursorPos(&at);
+  OpenMenu open;
+  HMENU menu = BuildMenu(items, open.clicks);
+  const unsigned serial = ++menuSerial_;
+  open.anchor = menus_->Open(menu, at, serial);
+  if (open.anchor != nullptr) openMenus_[serial] = std::move(open);
 }
 
-void Win32Platform::RunPendingClick() {
-  if (pendingClicks_.empty()) return;
-  std::function<void()> click = std::move(pendingClicks_.front());
-  pendingClicks_.pop_front();
-  if (click) click();
+void Win32Platform::MenuClosed(unsigned serial, UINT id) {
+  auto it = openMenus_.find(serial);
+  if (it == openMenus_.end()) return;
+  OpenMenu menu = std::move(it->second);
+  openMenus_.erase(it);
+  const unsigned asked = activations_;
+  if (id >= 1 && id <= menu.clicks.size() && menu.clicks[id - 1]) menu.clicks[id - 1]();
+  if (!MenuOpen() && deferredActivation_ != nullptr) {
+    auto form = forms_.find(reinterpret_cast<HWND>(deferredActivation_));
+    deferredActivation_ = nullptr;
+    if (form != forms_.end()) form->second->Activate();
+  }
+  // Nothing the pick ran asked for the foreground (Wine hands it over a
+  // moment later): it goes back to the window that had it before the menu.
+  menus_->Done(serial, activations_ == asked && GetForegroundWindow() == menu.anchor);
 }
 
 void Win32Platform::MsgBox(const std::string& text, const std::string& title) {
@@ -288,6 +304,11 @@ void Win32Platform::WindowSystemFailed() {
   End(kExitFailed);
 }
 
+void Win32Platform::TimerFailed() {
+  MsgBox("The system refused to start a timer.", appTitle_);
+  End(kExitFailed);
+}
+
 void Win32Platform::End(int exitStatus) { ExitProcess(UINT(exitStatus)); }
 
 // --- screen changes --------------------------------------------------------------
@@ -316,61 +337,14 @@ void Win32Platform::ApplyScreenChange() {
   if (ScreenChanged) ScreenChanged();
 }
 
-UINT Win32Platform::TrackMenu(HMENU menu, ::POINT at) {
-  // The window in front before the menu gets the keyboard back after it,
-  // so that none is left with a window nobody sees.
-  ::HWND before = GetForegroundWindow();
-  // The menu's keys go to the foreground window, which must be shown to
-  // hold the keyboard (the X focus under Wine): one pixel under the
-  // pointer, cut away to nothing, made afresh for each menu (Wine does not
-  // hand the X focus to a window shown again that still has the focus).
-  ::HWND anchor = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, at.x, at.y, 1, 1, owner_, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-  if (anchor != nullptr) {
-    ::HRGN nothing = ::CreateRectRgn(0, 0, 0, 0);
-    if (nothing != nullptr && ::SetWindowRgn(anchor, nothing, FALSE) == 0) ::DeleteObject(nothing);
-    ShowWindow(anchor, SW_SHOWNOACTIVATE);
-  } else {
-    anchor = owner_;
-  }
-  // In front, or the menu does not close when the user clicks elsewhere.
-  SetForegroundWindow(anchor);
-  ++menuDepth_;
-  const UINT id = UINT(TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x,
-                                        at.y, anchor, nullptr));
-  --menuDepth_;
-  // As TrackPopupMenu's documentation asks, so that the next menu works.
-  PostMessageW(anchor, WM_NULL, 0, 0);
-  if (anchor != owner_) DestroyWindow(anchor);
-  if (before != nullptr && before != owner_ && IsWindow(before) && IsWindowVisible(before) &&
-      GetForegroundWindow() != before)
-    SetForegroundWindow(before);
-  return id;
-}
-
 LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  // Alt+F4 on the owner or the menu's anchor: the program ends only through its menu.
+  // Alt+F4 on the owner: the program ends only through its menu.
   if (msg == WM_CLOSE) return 0;
   static const UINT comeForward = RegisterWindowMessageW(kComeForwardMessage);
   auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, msg, w, l);
   switch (msg) {
-    case kRunClick: self->RunPendingClick(); return 0;
-    case kShowMenu: {
-      if (self->pendingMenus_.empty()) return 0;
-      PendingMenu pending = std::move(self->pendingMenus_.front());
-      self->pendingMenus_.pop_front();
-      std::vector<std::function<void()>> clicks;
-      HMENU menu = BuildMenu(pending.items, clicks);
-      const UINT id = self->TrackMenu(menu, pending.at);
-      DestroyMenu(menu);
-      // The choice runs from the loop, after the menu has closed.
-      if (id >= 1 && id <= clicks.size() && clicks[id - 1]) {
-        self->pendingClicks_.push_back(std::move(clicks[id - 1]));
-        PostMessageW(hwnd, kRunClick, 0, 0);
-      }
-      return 0;
-    }
+    case kMenuClosed: self->MenuClosed(unsigned(w), UINT(l)); return 0;
     case WM_DISPLAYCHANGE: self->NoteScreenChange(); return 0;
     case WM_SETTINGCHANGE:
       if (w == SPI_SETWORKAREA) self->NoteScreenChange();

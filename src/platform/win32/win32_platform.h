@@ -18,19 +18,22 @@
 //   time         waitable timers (win32_timing.h); Sleep paints what is
 //                pending and blocks; DoEvents runs every queued message;
 //                WaitEvents blocks in MsgWaitForMultipleObjectsEx
-//   menus        TrackPopupMenuEx, owned by a one-pixel window in front that
-//                holds the keyboard; the choice is posted and runs from the
-//                loop; pumps run inside the menu's loop leave its input to it
+//   menus        TrackPopupMenuEx on a thread of its own (win32_menu.h); the
+//                choice is posted back and runs from the loop; a form that
+//                asks for the keyboard while a menu is up gets it once the
+//                menu has closed
 //   end          ExitProcess
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform_base.h"
 #include "platform/win32/win.h"
+#include "platform/win32/win32_menu.h"
 #include "platform/win32/win32_timing.h"
 
 namespace plat::win32 {
@@ -61,9 +64,11 @@ class Win32Platform final : public PlatformBase {
   [[noreturn]] void End(int exitStatus) override;
 
   // False when the window system refused the platform's own window or class.
-  bool Ready() const { return owner_ != nullptr; }
+  bool Ready() const { return owner_ != nullptr && menus_ != nullptr && menus_->Ready(); }
   // Reports that the window system refused a window and ends with status 1.
   [[noreturn]] void WindowSystemFailed();
+  // Reports that the system would arm no timer and ends with status 1.
+  [[noreturn]] void TimerFailed();
   // The stage's shown windows over every other program's, and the box that
   // holds it in front (a second start asked for it).
   void ComeForward();
@@ -78,13 +83,15 @@ class Win32Platform final : public PlatformBase {
 
   // Screen pixels per logical pixel (dpi.h).
   int Scale() const { return scale_; }
+  // The menu's thread (for tests).
+  const MenuThread* Menus() const { return menus_.get(); }
 
  private:
   friend class Win32Form;
 
-  struct PendingMenu {
-    std::vector<MenuItem> items;
-    ::POINT at{};
+  struct OpenMenu {
+    std::vector<std::function<void()>> clicks;  // ids index them from 1
+    ::HWND anchor = nullptr;
   };
 
   void FormCreated(HWND hwnd, Win32Form* form) { forms_[hwnd] = form; }
@@ -100,17 +107,21 @@ class Win32Platform final : public PlatformBase {
   void NoteScreenChange();
   void ApplyScreenChange();
   void RescaleWindowRegion(HWND hwnd);
-  void RunPendingClick();
-  // The menu's modal loop at a point of the screen; the chosen id or 0.
-  UINT TrackMenu(HMENU menu, ::POINT at);
+  void MenuClosed(unsigned serial, UINT id);
+  bool MenuOpen() const { return !openMenus_.empty(); }
+  // A form asked for the keyboard while a menu was up.
+  void DeferActivation(::HWND form) { deferredActivation_ = form; }
+  void NoteActivation() { ++activations_; }
   static LRESULT CALLBACK OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
   std::map<HWND, Win32Form*> forms_;
   Win32Form* modal_ = nullptr;
-  std::deque<std::function<void()>> pendingClicks_;
-  std::deque<PendingMenu> pendingMenus_;
-  ::HWND owner_ = nullptr;  // hidden top-level window: owns the dialogs, receives broadcasts
-  int menuDepth_ = 0;       // menus open on the stack
+  std::map<unsigned, OpenMenu> openMenus_;
+  unsigned menuSerial_ = 0;
+  ::HWND deferredActivation_ = nullptr;
+  unsigned activations_ = 0;  // forms that asked for the foreground
+  ::HWND owner_ = nullptr;    // hidden top-level window: owns the dialogs, receives broadcasts
+  std::unique_ptr<MenuThread> menus_;
   int scale_ = 1;
   std::string appTitle_;
   Timing timing_{kTimerTick};

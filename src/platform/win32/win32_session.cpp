@@ -6,8 +6,12 @@ namespace plat::win32 {
 
 bool ClaimSession() {
   // The mutex is never closed; a second start in the same session finds it.
-  CreateMutexW(nullptr, TRUE, L"Local\\dosukoi-kurinosuke");
-  return GetLastError() != ERROR_ALREADY_EXISTS;
+  // A copy started elevated made it with a DACL that a normal start may not
+  // open: access denied means a stage runs too.
+  const HANDLE mutex = CreateMutexW(nullptr, TRUE, kSessionMutex);
+  const DWORD error = GetLastError();
+  if (mutex == nullptr) return error != ERROR_ACCESS_DENIED;
+  return error != ERROR_ALREADY_EXISTS;
 }
 
 }  // namespace plat::win32

@@ -3,8 +3,12 @@
 
 namespace plat::win32 {
 
+// The named mutex that marks a session's stage.
+inline constexpr wchar_t kSessionMutex[] = L"Local\\dosukoi-kurinosuke";
+
 // Claims the session for this start: true when no other copy of the game
-// runs in it. The claim is held until the process ends.
+// runs in it, whether that copy runs elevated or not. The claim is held
+// until the process ends.
 bool ClaimSession();
 
 }  // namespace plat::win32

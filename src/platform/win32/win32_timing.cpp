@@ -20,6 +20,8 @@ LARGE_INTEGER DueIn(int ms) {
 }  // namespace
 
 Timing::Timing(UINT msg) : msg_(msg) {
+  LARGE_INTEGER frequency;
+  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) ticksPerSecond_ = frequency.QuadPart;
   pause_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
   highResolution_ = pause_ != nullptr;
   if (pause_ == nullptr) pause_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
@@ -35,6 +37,7 @@ Timing::~Timing() {
     CancelWaitableTimer(e->timer);
     CloseHandle(e->timer);
   }
+  for (HANDLE h : retired_) CloseHandle(h);
   if (raised_ > 0) timeEndPeriod(1);
   CloseHandle(wake_);
   if (pause_ != nullptr) CloseHandle(pause_);
@@ -45,23 +48,71 @@ HANDLE Timing::NewTimer() const {
 }
 
 void Timing::Raise() {
-  if (!highResolution_ && raised_++ == 0) timeBeginPeriod(1);
+  if (raised_++ == 0) timeBeginPeriod(1);
 }
 
 void Timing::Lower() {
-  if (!highResolution_ && raised_ > 0 && --raised_ == 0) timeEndPeriod(1);
+  if (raised_ > 0 && --raised_ == 0) timeEndPeriod(1);
 }
 
 void Timing::Pause(int ms) {
   if (ms <= 0) return;
   LARGE_INTEGER due = DueIn(ms);
-  Raise();
+  if (!highResolution_) Raise();
   if (pause_ != nullptr && SetWaitableTimer(pause_, &due, 0, nullptr, nullptr, FALSE)) {
     WaitForSingleObject(pause_, INFINITE);
   } else {
     ::Sleep(DWORD(ms));
   }
-  Lower();
+  if (!highResolution_) Lower();
+}
+
+bool Timing::SetTimer(Entry& e, LONGLONG dueIn100ns, LONG periodMs) {
+  if (refusal_ == Refusal::Everything ||
+      (refusal_ == Refusal::Periods && periodMs > 0 && e.arming == Arming::Periodic)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  LARGE_INTEGER due;
+  due.QuadPart = dueIn100ns;
+  return SetWaitableTimer(e.timer, &due, periodMs, nullptr, nullptr, FALSE) != 0;
+}
+
+bool Timing::Arm(Entry& e, int periodMs) {
+  const LONGLONG dueIn = DueIn(periodMs).QuadPart;
+  if (e.arming == Arming::Periodic) {
+    if (SetTimer(e, dueIn, LONG(periodMs))) return true;
+    // A period refused: this timer falls back, for good.
+    e.arming = fallback_;
+  }
+  if (e.arming == Arming::OneShot) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    e.periodTicks = std::max<LONGLONG>(ticksPerSecond_ * periodMs / 1000, 1);
+    e.nextDue = now.QuadPart + e.periodTicks;
+    if (SetTimer(e, dueIn, 0)) return true;
+    e.arming = Arming::OrdinaryPeriodic;
+  }
+  if (e.highResolution) {
+    HANDLE ordinary = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    if (ordinary == nullptr) return false;
+    // The watching thread may be waiting on the old handle: it is closed last.
+    retired_.push_back(e.timer);
+    e.timer = ordinary;
+    e.highResolution = false;
+    SetEvent(wake_);
+  }
+  return SetTimer(e, dueIn, LONG(periodMs));
+}
+
+void Timing::RearmOneShot(Entry& e) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  e.nextDue += e.periodTicks;
+  // Periods missed while the thread was held up are skipped, as WM_TIMER skips them.
+  if (e.nextDue <= now.QuadPart) e.nextDue += ((now.QuadPart - e.nextDue) / e.periodTicks + 1) * e.periodTicks;
+  const LONGLONG in100ns = (e.nextDue - now.QuadPart) * 10000000 / ticksPerSecond_;
+  SetTimer(e, -std::max<LONGLONG>(in100ns, 1), 0);
 }
 
 int Timing::Add(::HWND hwnd, UINT_PTR id) {
@@ -77,6 +128,7 @@ int Timing::Add(::HWND hwnd, UINT_PTR id) {
   }
   auto e = std::make_unique<Entry>();
   e->timer = NewTimer();
+  e->highResolution = highResolution_;
   e->hwnd = hwnd;
   e->id = id;
   entries_.push_back(std::move(e));
@@ -84,17 +136,18 @@ int Timing::Add(::HWND hwnd, UINT_PTR id) {
   return int(entries_.size()) - 1;
 }
 
-void Timing::Start(int timer, int intervalMs) {
+bool Timing::Start(int timer, int intervalMs) {
   std::lock_guard<std::mutex> guard(lock_);
   Entry& e = *entries_.at(std::size_t(timer));
-  if (e.running || e.timer == nullptr) return;
-  const int period = std::max(intervalMs, 1);
-  LARGE_INTEGER due = DueIn(period);
+  if (e.running) return true;
+  if (e.timer == nullptr) return false;
   ++e.generation;
   e.pending = 0;
-  if (!SetWaitableTimer(e.timer, &due, LONG(period), nullptr, nullptr, FALSE)) return;
+  if (!Arm(e, std::max(intervalMs, 1))) return false;
   e.running = true;
-  Raise();
+  e.raised = !e.highResolution;
+  if (e.raised) Raise();
+  return true;
 }
 
 void Timing::Stop(int timer) {
@@ -104,7 +157,8 @@ void Timing::Stop(int timer) {
   CancelWaitableTimer(e.timer);
   e.running = false;
   ++e.generation;
-  Lower();
+  if (e.raised) Lower();
+  e.raised = false;
 }
 
 void Timing::Remove(int timer) {
@@ -133,6 +187,21 @@ int Timing::Count() const {
   return int(entries_.size());
 }
 
+void Timing::SetRefusal(Refusal refusal) {
+  std::lock_guard<std::mutex> guard(lock_);
+  refusal_ = refusal;
+}
+
+void Timing::SetFallback(Arming fallback) {
+  std::lock_guard<std::mutex> guard(lock_);
+  fallback_ = fallback;
+}
+
+Timing::Arming Timing::ArmingOf(int timer) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return entries_.at(std::size_t(timer))->arming;
+}
+
 void Timing::Watch() {
   std::vector<HANDLE> handles;
   std::vector<Entry*> watched;
@@ -152,6 +221,10 @@ void Timing::Watch() {
     Entry& e = *watched[r - WAIT_OBJECT_0];
     // Entries are never removed, so e lives as long as this thread.
     const std::uint32_t generation = e.generation;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (e.running && e.arming == Arming::OneShot && e.generation == generation) RearmOneShot(e);
+    }
     std::uint32_t none = 0;
     if (e.pending.compare_exchange_strong(none, generation) &&
         !PostMessageW(e.hwnd, msg_, WPARAM(e.id), LPARAM(generation)))

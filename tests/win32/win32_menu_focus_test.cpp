@@ -1,0 +1,122 @@
+// The popup menu by Microsoft's rules for the foreground: the menu takes
+// the foreground while the right-click that asks for it is being handled
+// (later the process may no longer take it), gives it back when it closes,
+// and ends when the application loses the activation, so that it never
+// stays open behind another program.
+#include "platform/win32/win32_platform.h"
+// After the platform: windows.h's macros must not meet the game's names.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "send_input.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using plat::win32::Win32Platform;
+using win32_test::SendKey;
+using win32_test::ShownMenu;
+using win32_test::WaitFor;
+
+std::vector<plat::MenuItem> Items(int& picked) {
+  return {plat::MenuItem{"mver", "バージョン情報", {}, [&picked] { ++picked; }},
+          plat::MenuItem{"mend", "終了", {}, [&picked] { picked += 100; }}};
+}
+
+// Every top-level window of this process.
+std::vector<::HWND> OwnWindows() {
+  std::vector<::HWND> found;
+  EnumWindows(
+      [](::HWND w, LPARAM out) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) reinterpret_cast<std::vector<::HWND>*>(out)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class Win32MenuFocus : public testing::Test {
+ protected:
+  void SetUp() override {
+    other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                            nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(ForegroundBecomes(other));
+    // Wine's X focus events for it may come a moment after the foreground.
+    Pump(300ms, [] { return false; });
+    SetCursorPos(400, 300);
+  }
+  void TearDown() override {
+    // A menu left open is cancelled, so that the next case starts clean.
+    if (ShownMenu() != nullptr) {
+      for (::HWND w : OwnWindows()) PostMessageW(w, WM_CANCELMODE, 0, 0);
+      Pump(1s, [] { return ShownMenu() == nullptr; });
+    }
+    DestroyWindow(other);
+  }
+  // Runs the game's loop until poll() holds or the time is up.
+  template <typename Poll>
+  bool Pump(std::chrono::milliseconds timeout, Poll poll) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!poll() && std::chrono::steady_clock::now() < end) p.WaitEvents(10);
+    return poll();
+  }
+  // Under Wine the foreground follows the X focus, which changes a moment
+  // after it is asked for.
+  bool ForegroundBecomes(::HWND want) {
+    return Pump(2s, [&] { return GetForegroundWindow() == want; });
+  }
+  Win32Platform p;
+  ::HWND other = nullptr;
+};
+
+TEST_F(Win32MenuFocus, TheMenuTakesTheForegroundBeforeTheRightClicksHandlerReturnsAndGivesItBack) {
+  int picked = 0;
+  p.PopupMenu(Items(picked));
+  // Asked for before PopupMenu returns: it comes without another message of
+  // this thread running (Wine hands it over a moment later).
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() != other && GetForegroundWindow() != nullptr; }, 2s))
+      << "the foreground was not taken while the click was handled";
+  DWORD pid = 0;
+  GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+  EXPECT_EQ(pid, GetCurrentProcessId());
+  ASSERT_TRUE(Pump(10s, [] { return ShownMenu() != nullptr; })) << "no menu";
+  std::thread([] { SendKey(VK_ESCAPE); }).join();
+  EXPECT_TRUE(Pump(5s, [] { return ShownMenu() == nullptr; })) << "Esc did not close the menu";
+  EXPECT_TRUE(ForegroundBecomes(other)) << "the window in front before the menu did not get the foreground back";
+  EXPECT_EQ(picked, 0);
+}
+
+// Where the foreground was refused, a click elsewhere would not close the
+// menu; the application losing the activation does.
+TEST_F(Win32MenuFocus, AMenuEndsWhenTheApplicationLosesTheActivation) {
+  int picked = 0;
+  p.PopupMenu(Items(picked));
+  std::atomic<bool> closed{false}, shown{false}, done{false};
+  std::thread system([&] {
+    if ((shown = WaitFor([] { return ShownMenu() != nullptr; }, 10s))) {
+      // What the window system sends the top-level windows of an
+      // application whose activation moves to another one: here the
+      // desktop's, another process's thread.
+      const DWORD desktop = GetWindowThreadProcessId(GetDesktopWindow(), nullptr);
+      for (::HWND w : OwnWindows())
+        SendMessageTimeoutW(w, WM_ACTIVATEAPP, FALSE, LPARAM(desktop), SMTO_NORMAL, 2000, nullptr);
+      closed = WaitFor([] { return ShownMenu() == nullptr; }, 3s);
+    }
+    done = true;
+  });
+  // The game's loop runs meanwhile, as it does while a menu is up.
+  Pump(20s, [&] { return done.load(); });
+  system.join();
+  ASSERT_TRUE(shown) << "no menu";
+  EXPECT_TRUE(closed) << "the menu stayed open after the application lost the activation";
+  EXPECT_EQ(picked, 0);
+}
+
+}  // namespace
