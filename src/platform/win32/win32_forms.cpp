@@ -119,6 +119,17 @@ HFONT CreateFormFont(const Font& font, int scale) {
 
 // --- pictures ---------------------------------------------------------------
 
+BITMAPINFO TopDownDib32(int width, int height) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;  // top-down
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
 Win32Picture::Win32Picture(const Bitmap& bitmap)
     : width_(bitmap.width), height_(bitmap.height), pixels_(bitmap.pixels) {}
 
@@ -128,13 +139,7 @@ Win32Picture::~Win32Picture() {
 
 void Win32Picture::Paint(HDC dc, int x, int y, int scale) const {
   if (width_ <= 0 || height_ <= 0) return;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = width_;
-  bmi.bmiHeader.biHeight = -height_;  // top-down, as the pixels are stored
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO bmi = TopDownDib32(width_, height_);
   // 0x00RRGGBB in memory is the DIB's blue, green, red, unused; whole blocks, no smoothing.
   SetStretchBltMode(dc, COLORONCOLOR);
   StretchDIBits(dc, x, y, width_ * scale, height_ * scale, 0, 0, width_, height_, pixels_.data(), &bmi, DIB_RGB_COLORS,
@@ -144,13 +149,7 @@ void Win32Picture::Paint(HDC dc, int x, int y, int scale) const {
 HICON Win32Picture::Icon() const {
   if (icon_ != nullptr || width_ <= 0 || height_ <= 0) return icon_;
   HDC screen = GetDC(nullptr);
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = width_;
-  bmi.bmiHeader.biHeight = -height_;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO bmi = TopDownDib32(width_, height_);
   void* bits = nullptr;
   HBITMAP color = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);

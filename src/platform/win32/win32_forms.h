@@ -52,6 +52,10 @@ std::wstring Wide(const std::string& utf8);
 // logical pixel; the caller deletes it.
 HFONT CreateFormFont(const Font& font, int scale);
 
+// The header of a top-down 32-bit DIB of width × height, the layout the
+// pictures keep their pixels in (0x00RRGGBB).
+BITMAPINFO TopDownDib32(int width, int height);
+
 class Win32Form final : public Form {
  public:
   Win32Form(Win32Platform& platform, const FormSpec& spec);
