@@ -20,4 +20,9 @@ inline std::int32_t Halve(double x) { return RoundEven(x) / 2; }
 // The integer part of a number: its floor.
 inline std::int32_t Int(double v) { return std::int32_t(std::floor(v)); }
 
+// A length or place in twips as whole pixels of twipsPerPixel twips, the
+// nearest one, halves away from zero: how every platform puts a form's
+// twips on the screen.
+inline int TwipsToPixels(double twips, double twipsPerPixel) { return int(std::lround(twips / twipsPerPixel)); }
+
 }  // namespace plat

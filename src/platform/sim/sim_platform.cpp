@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/numbers.h"
 #include "platform/sim/sim_impl.h"
 
 namespace sim {
@@ -58,8 +59,8 @@ bool SimPlatform::Impl::InputBlocked(const WindowData& w) const {
   return false;
 }
 
-int SimPlatform::Impl::ToPxX(double twips) const { return int(std::lround(twips / platform.screen_.twipsPerPixelX)); }
-int SimPlatform::Impl::ToPxY(double twips) const { return int(std::lround(twips / platform.screen_.twipsPerPixelY)); }
+int SimPlatform::Impl::ToPxX(double twips) const { return plat::TwipsToPixels(twips, platform.screen_.twipsPerPixelX); }
+int SimPlatform::Impl::ToPxY(double twips) const { return plat::TwipsToPixels(twips, platform.screen_.twipsPerPixelY); }
 
 bool SimPlatform::Impl::Hits(const WindowData& w, int x, int y) const {
   if (x < 0 || y < 0 || x >= ToPxX(w.state.width) || y >= ToPxY(w.state.height)) return false;

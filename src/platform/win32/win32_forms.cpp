@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_fonts.h"
 #include "platform/win32/win32_platform.h"
@@ -353,8 +354,8 @@ Win32Form::Win32Form(Win32Platform& platform, const FormSpec& spec)
 
 Win32Form::~Win32Form() { Unload(); }
 
-int Win32Form::PxX(double twips) const { return int(std::lround(twips / kTwipsPerLogicalPixel)); }
-int Win32Form::PxY(double twips) const { return int(std::lround(twips / kTwipsPerLogicalPixel)); }
+int Win32Form::PxX(double twips) const { return TwipsToPixels(twips, kTwipsPerLogicalPixel); }
+int Win32Form::PxY(double twips) const { return TwipsToPixels(twips, kTwipsPerLogicalPixel); }
 int Win32Form::Scale() const { return platform_.Scale(); }
 
 ::RECT Win32Form::ToScreenPx(int left, int top, int width, int height) const {
