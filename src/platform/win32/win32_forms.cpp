@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "platform/identity.h"
 #include "platform/numbers.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_fonts.h"
@@ -11,7 +13,11 @@
 namespace plat::win32 {
 namespace {
 
-constexpr wchar_t kFormClass[] = L"dosukoi.Form";
+// The window class of every form: the program's name and ".Form".
+const wchar_t* FormClass() {
+  static const std::wstring name = std::wstring(kProgramNameW) + L".Form";
+  return name.c_str();
+}
 constexpr int kFirstButtonId = 100;
 
 // vbLeftButton and the others; mouse-down messages only.
@@ -67,7 +73,7 @@ void RegisterFormClass() {
     // The program's icon (resource 1) for every window that names none.
     wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0));
-    wc.lpszClassName = kFormClass;
+    wc.lpszClassName = FormClass();
     return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
@@ -338,7 +344,7 @@ Win32Form::Win32Form(Win32Platform& platform, const FormSpec& spec)
   // Fully opaque, but transparent to the mouse: clicks go to what lies beneath.
   if (clickThrough_) exStyle |= WS_EX_LAYERED | WS_EX_TRANSPARENT;
   // Owned by the hidden window: no taskbar button, even for the dialog.
-  hwnd_ = CreateWindowExW(exStyle, kFormClass, Wide(spec.caption).c_str(), style, 0, 0, 1, 1,
+  hwnd_ = CreateWindowExW(exStyle, FormClass(), Wide(spec.caption).c_str(), style, 0, 0, 1, 1,
                           dialog_ ? platform_.owner_ : nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (hwnd_ == nullptr) platform_.WindowSystemFailed();
   if (clickThrough_) SetLayeredWindowAttributes(hwnd_, 0, 255, LWA_ALPHA);

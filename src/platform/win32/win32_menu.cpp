@@ -2,12 +2,19 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+
+#include "platform/identity.h"
 
 namespace plat::win32 {
 namespace {
 
-constexpr wchar_t kMenuClass[] = L"dosukoi.Menu";
+// The class of the menu thread's windows: the program's name and ".Menu".
+const wchar_t* MenuClass() {
+  static const std::wstring name = std::wstring(kProgramNameW) + L".Menu";
+  return name.c_str();
+}
 constexpr UINT kMakeAnchor = WM_APP + 20;
 constexpr UINT kTrack = WM_APP + 21;
 constexpr UINT kDrop = WM_APP + 22;
@@ -45,7 +52,7 @@ bool OfThisProcess(DWORD thread) {
   // hand the X focus to a window shown again that still has the focus).
   // Owned by the thread's own window: an owner on another thread would
   // join the two threads' input.
-  ::HWND anchor = CreateWindowExW(WS_EX_TOOLWINDOW, kMenuClass, L"", WS_POPUP, at.x, at.y, 1, 1, host, nullptr,
+  ::HWND anchor = CreateWindowExW(WS_EX_TOOLWINDOW, MenuClass(), L"", WS_POPUP, at.x, at.y, 1, 1, host, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
   if (anchor == nullptr) return nullptr;
   ::HRGN nothing = ::CreateRectRgn(0, 0, 0, 0);
@@ -129,10 +136,10 @@ void MenuThread::Run(HANDLE ready) {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = HostProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kMenuClass;
+  wc.lpszClassName = MenuClass();
   ::HWND host = nullptr;
   if (RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
-    host = CreateWindowExW(WS_EX_TOOLWINDOW, kMenuClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+    host = CreateWindowExW(WS_EX_TOOLWINDOW, MenuClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
   HostState state{window_, msg_, {}};
   if (host != nullptr) SetWindowLongPtrW(host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));

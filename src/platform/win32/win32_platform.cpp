@@ -3,19 +3,29 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
+#include <string>
 
+#include "platform/identity.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_forms.h"
 
 namespace plat::win32 {
 namespace {
 
-constexpr wchar_t kOwnerClass[] = L"dosukoi.Owner";
-constexpr wchar_t kOwnerTitle[] = L"dosukoi";
+// The hidden owner's class and title, by which a second start finds it, and
+// the message that asks it to bring the stage forward: all named after the
+// program.
+const wchar_t* OwnerClass() {
+  static const std::wstring name = std::wstring(kProgramNameW) + L".Owner";
+  return name.c_str();
+}
+constexpr const wchar_t* kOwnerTitle = kProgramNameW;
 constexpr UINT kMenuClosed = WM_APP + 1;  // wParam the menu's serial, lParam the chosen id or 0
 constexpr UINT_PTR kScreenTimer = 1;
-// What a second start of the program asks of the running one.
-constexpr wchar_t kComeForwardMessage[] = L"dosukoi.ComeForward";
+const wchar_t* ComeForwardMessage() {
+  static const std::wstring name = std::wstring(kProgramNameW) + L".ComeForward";
+  return name.c_str();
+}
 // A burst of display and work-area messages ends in one ScreenChanged.
 constexpr UINT kScreenSettleMs = 100;
 
@@ -82,9 +92,9 @@ Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitl
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = OwnerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kOwnerClass;
+  wc.lpszClassName = OwnerClass();
   if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, OwnerClass(), kOwnerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
   if (owner_ != nullptr) {
     SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -289,14 +299,14 @@ void Win32Platform::ComeForward() {
 }
 
 bool AskRunningInstanceToComeForward() {
-  ::HWND owner = FindWindowW(kOwnerClass, kOwnerTitle);
+  ::HWND owner = FindWindowW(OwnerClass(), kOwnerTitle);
   if (owner == nullptr) return false;
   DWORD pid = 0;
   GetWindowThreadProcessId(owner, &pid);
   // This process was just started by the player, so it may hand the
   // foreground on.
   AllowSetForegroundWindow(pid);
-  return PostMessageW(owner, RegisterWindowMessageW(kComeForwardMessage), 0, 0) != 0;
+  return PostMessageW(owner, RegisterWindowMessageW(ComeForwardMessage()), 0, 0) != 0;
 }
 
 void Win32Platform::WindowSystemFailed() {
@@ -340,7 +350,7 @@ void Win32Platform::ApplyScreenChange() {
 LRESULT CALLBACK Win32Platform::OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   // Alt+F4 on the owner: the program ends only through its menu.
   if (msg == WM_CLOSE) return 0;
-  static const UINT comeForward = RegisterWindowMessageW(kComeForwardMessage);
+  static const UINT comeForward = RegisterWindowMessageW(ComeForwardMessage());
   auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, msg, w, l);
   switch (msg) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/identity.h"
 #include "platform/platform_base.h"
 #include "platform/win32/win.h"
 #include "platform/win32/win32_menu.h"
@@ -47,7 +48,7 @@ bool AskRunningInstanceToComeForward();
 class Win32Platform final : public PlatformBase {
  public:
   // appTitle: the title of the box that reports a failure of the window system.
-  explicit Win32Platform(std::string appTitle = "dosukoi");
+  explicit Win32Platform(std::string appTitle = kProgramName);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
