@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,22 @@ constexpr std::array<const char*, kAtomCount> kAtomNames = {
 // _GTK_WORKAREAS_D<n> for the first desktops.
 constexpr int kGtkDesktops = 32;
 
+// A reply of the server, owned; null when the request failed (its error is
+// dropped: a window that went away meanwhile reads as nothing).
+struct FreeReply {
+  void operator()(void* p) const { free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+template <class T, class Cookie>
+Reply<T> Take(T* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**), xcb_connection_t* c, Cookie cookie) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<T> r(reply(c, cookie, &error));
+  free(error);
+  return r;
+}
+
 // One property of many windows in one round trip: the requests go out
 // together and the replies are collected after.
 std::vector<std::vector<std::uint32_t>> Cardinals(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
@@ -75,14 +92,11 @@ std::vector<std::vector<std::uint32_t>> Cardinals(xcb_connection_t* c, const std
     cookies.push_back(xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096));
   std::vector<std::vector<std::uint32_t>> out(windows.size());
   for (std::size_t i = 0; i < cookies.size(); ++i) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookies[i], &error);
+    const auto reply = Take(xcb_get_property_reply, c, cookies[i]);
     if (reply != nullptr && reply->format == 32) {
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-      out[i].assign(v, v + xcb_get_property_value_length(reply) / 4);
+      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+      out[i].assign(v, v + xcb_get_property_value_length(reply.get()) / 4);
     }
-    free(reply);
-    free(error);
   }
   return out;
 }
@@ -97,27 +111,19 @@ std::vector<std::vector<xcb_window_t>> Children(xcb_connection_t* c, const std::
   for (xcb_window_t w : windows) cookies.push_back(xcb_query_tree(c, w));
   std::vector<std::vector<xcb_window_t>> out(windows.size());
   for (std::size_t i = 0; i < cookies.size(); ++i) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, cookies[i], &error);
-    if (reply != nullptr) {
-      const xcb_window_t* kids = xcb_query_tree_children(reply);
-      out[i].assign(kids, kids + xcb_query_tree_children_length(reply));
+    if (const auto reply = Take(xcb_query_tree_reply, c, cookies[i])) {
+      const xcb_window_t* kids = xcb_query_tree_children(reply.get());
+      out[i].assign(kids, kids + xcb_query_tree_children_length(reply.get()));
     }
-    free(reply);
-    free(error);
   }
   return out;
 }
 
 // Whether the window has the property at all (an empty list counts).
 bool HasProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
-  xcb_generic_error_t* error = nullptr;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), &error);
-  const bool has = reply != nullptr && reply->type != XCB_ATOM_NONE;
-  free(reply);
-  free(error);
-  return has;
+  const auto reply =
+      Take(xcb_get_property_reply, c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+  return reply != nullptr && reply->type != XCB_ATOM_NONE;
 }
 
 bool IsDock(const std::vector<std::uint32_t>& type, const std::vector<std::uint32_t>& partial,
@@ -385,22 +391,13 @@ DesktopState DesktopWatch::Read() {
     origins.push_back(xcb_translate_coordinates(c, w, xcb_window_t(root), 0, 0));
   }
   for (std::size_t i = 0; i < docks.size(); ++i) {
-    xcb_generic_error_t* error = nullptr;
-    auto* a = xcb_get_window_attributes_reply(c, attributes[i], &error);
-    free(error);
-    error = nullptr;
-    auto* g = xcb_get_geometry_reply(c, geometries[i], &error);
-    free(error);
-    error = nullptr;
-    auto* o = xcb_translate_coordinates_reply(c, origins[i], &error);
-    free(error);
+    const auto a = Take(xcb_get_window_attributes_reply, c, attributes[i]);
+    const auto g = Take(xcb_get_geometry_reply, c, geometries[i]);
+    const auto o = Take(xcb_translate_coordinates_reply, c, origins[i]);
     if (a != nullptr && g != nullptr && o != nullptr) {
       s.docks[i].viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
       s.docks[i].rect = {o->dst_x, o->dst_y, o->dst_x + g->width, o->dst_y + g->height};
     }
-    free(a);
-    free(g);
-    free(o);
   }
   return s;
 }
