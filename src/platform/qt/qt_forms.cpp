@@ -51,6 +51,25 @@ void DrawPicture(QPainter& p, const PicturePtr& picture) {
   p.drawPixmap(0, 0, static_cast<const QtPicture&>(*picture).pixmap);
 }
 
+bool HasChildWidgets(const QWidget* w) {
+  const QObjectList& children = w->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* o) { return o->isWidgetType(); });
+}
+
+// Child controls paint into the window's pixels too, so the same cut holds
+// them.
+void ClipChildren(QWidget* w, const std::optional<QRegion>& clip) {
+  for (QObject* o : w->children()) {
+    if (!o->isWidgetType()) continue;
+    auto* child = static_cast<QWidget*>(o);
+    if (clip) {
+      child->setMask(clip->translated(-child->pos()));
+    } else {
+      child->clearMask();
+    }
+  }
+}
+
 }  // namespace
 
 // The top-level window. owner is the form while it is loaded; events that
@@ -69,10 +88,14 @@ class FormWidget final : public QWidget {
   };
   std::vector<Segment> lines;
   QPushButton* defaultButton = nullptr;
+  // Where the window shows when its alpha channel cuts it; outside, its
+  // pixels stay transparent.
+  std::optional<QRegion> clip;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (clip) p.setClipRegion(*clip);
     p.fillRect(rect(), back);
     DrawPicture(p, picture);
     for (const Segment& s : lines) {
@@ -201,6 +224,8 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
       dialog ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
              : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
   bypass_ = !dialog;
+  clickThrough_ = spec.clickThrough;
+  alphaCut_ = bypass_ && platform_.CutByAlpha();
   widget_ = new FormWidget(this, flags);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   // A 32-bit visual, whose alpha cuts the window where a compositor ignores
@@ -334,18 +359,70 @@ bool QtForm::SetMask(const Region* region) {
     after.emplace();
     after->setRects(rects.data(), int(rects.size()));
   }
+  if (alphaCut_) {
+    CutByAlpha(std::move(after));
+    return true;
+  }
+  UpdateServerFill();
   // The window paints opaque everywhere and the server draws nothing outside
   // its shape, so what is outside stays as transparent as a new window's
   // pixels are, as long as what leaves the shape is cleared before it
-  // shrinks. The shape goes to the server directly: Qt would hold its
+  // shrinks. Only XWayland's compositor may show those pixels; without a
+  // compositing manager nothing does, and SetCutting paints them when one
+  // comes. The shape goes to the server directly: Qt would hold its
   // painting to a mask of its own.
-  const QRegion whole(widget_->rect());
-  const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
-  const auto cleared = bypass_ && !leaving.isEmpty() ? Native(leaving) : std::vector<x11::ShapeRect>{};
+  std::vector<x11::ShapeRect> cleared;
+  if (bypass_ && platform_.XWayland()) {
+    const QRegion whole(widget_->rect());
+    const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
+    if (!leaving.isEmpty()) cleared = Native(leaving);
+  }
   const auto native = after ? Native(*after) : std::vector<x11::ShapeRect>{};
   x11::SetBoundingShape(hwnd_, after ? &native : nullptr, cleared);
   shape_ = std::move(after);
   return true;
+}
+
+// Under a compositing manager the bounding shape stays the whole window:
+// marco reads a shape again only when the window is mapped, moved or
+// resized. The pixels outside the shape are transparent and the input shape
+// lets clicks there through; what changes is painted again at once, as a new
+// bounding shape shows at once.
+void QtForm::CutByAlpha(std::optional<QRegion> after) {
+  const QRegion whole(widget_->rect());
+  const QRegion changed = shape_.value_or(whole).xored(after.value_or(whole));
+  shape_ = std::move(after);
+  widget_->clip = shape_;
+  ClipChildren(widget_, shape_);
+  SetInputShape();
+  widget_->repaint(changed);
+}
+
+void QtForm::SetInputShape() {
+  if (clickThrough_) return;  // empty from the start, whatever the shape
+  const auto native = shape_ ? Native(*shape_) : std::vector<x11::ShapeRect>{};
+  x11::SetInputShape(hwnd_, alphaCut_ && shape_ ? &native : nullptr);
+}
+
+void QtForm::SetCutting(bool byAlpha) {
+  byAlpha = byAlpha && bypass_;
+  if (!Loaded() || byAlpha == alphaCut_) return;
+  alphaCut_ = byAlpha;
+  UpdateServerFill();
+  widget_->clip = byAlpha ? shape_ : std::nullopt;
+  ClipChildren(widget_, widget_->clip);
+  const auto native = shape_ ? Native(*shape_) : std::vector<x11::ShapeRect>{};
+  if (byAlpha) {
+    // Transparent outside the shape before the rest of the window shows.
+    widget_->repaint();
+    x11::SetBoundingShape(hwnd_, nullptr);
+  } else {
+    // Outside the shape the window is transparent already; the whole is
+    // painted again so that what a later shape uncovers is opaque.
+    x11::SetBoundingShape(hwnd_, shape_ ? &native : nullptr);
+    widget_->update();
+  }
+  SetInputShape();
 }
 
 // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
@@ -362,13 +439,28 @@ std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
 void QtForm::SetPicture(PicturePtr picture) {
   if (!Loaded()) return;
   widget_->picture = std::move(picture);
+  UpdateServerFill();
   widget_->update();
 }
 
 void QtForm::SetBackColor(COLORREF color) {
   if (!Loaded()) return;
   widget_->back = ToQColor(color);
+  UpdateServerFill();
   widget_->update();
+}
+
+// A shaped stage window of one colour, cut by its bounding shape, is filled
+// by the server wherever a new shape uncovers it, and no exposure wakes the
+// program: a growing shape costs it nothing. The server's pixel is the one
+// Qt paints.
+void QtForm::UpdateServerFill() {
+  std::optional<std::uint32_t> pixel;
+  if (bypass_ && !alphaCut_ && !widget_->picture && widget_->lines.empty() && !HasChildWidgets(widget_))
+    pixel = widget_->back.rgba();
+  if (pixel == serverFill_) return;
+  serverFill_ = pixel;
+  x11::SetServerFill(hwnd_, pixel);
 }
 
 // On an unloaded form the Add calls hand out controls that do nothing.
@@ -403,6 +495,7 @@ Label* QtForm::AddLabel(const LabelSpec& spec) {
   w->pressed = [form, label](int button) {
     if (form->owner != nullptr && label->MouseDown) label->MouseDown(button);
   };
+  UpdateServerFill();
   return label;
 }
 
@@ -416,6 +509,7 @@ PictureBox* QtForm::AddPictureBox(const PictureBoxSpec& spec) {
   w->setAttribute(Qt::WA_TransparentForMouseEvents);
   w->show();
   pictureBoxes_.push_back(std::make_unique<QtPictureBox>(*this, w, spec.width));
+  UpdateServerFill();
   return pictureBoxes_.back().get();
 }
 
@@ -435,6 +529,7 @@ CommandButton* QtForm::AddButton(const ButtonSpec& spec) {
     w->setFocus();
     widget_->defaultButton = w;
   }
+  UpdateServerFill();
   return button;
 }
 
@@ -443,12 +538,14 @@ void QtForm::AddImage(const ImageSpec& spec) {
   auto* w = new ImageWidget(widget_, spec.picture);
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
   w->show();
+  UpdateServerFill();
 }
 
 void QtForm::AddLine(const LineSpec& spec) {
   if (!Loaded()) return;
   widget_->lines.push_back(
       {QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color), std::max(spec.widthPx, 1)});
+  UpdateServerFill();
   widget_->update();
 }
 

@@ -5,7 +5,9 @@
 //   geometry     twips <-> logical pixels at 1440 / logical DPI, to the nearest
 //                pixel, of the client area (a dialog's frame lies outside);
 //                reads give back the twips last set
-//   regions      QWidget::setMask, i.e. the X Shape extension
+//   regions      the X Shape extension's bounding shape; under a compositing
+//                manager on X (x11_compositing.h) the alpha channel and the
+//                input shape of a window whose bounding shape is its rectangle
 //   pictures     QPixmap, painted unscaled and unsmoothed at the corner
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
@@ -38,8 +40,9 @@ class QObject;
 class QScreen;
 
 namespace plat::x11 {
+class CompositingWatch;
 class DesktopWatch;
-}
+}  // namespace plat::x11
 
 namespace plat::qt {
 
@@ -69,6 +72,14 @@ class QtPlatform : public PlatformBase {
   [[noreturn]] void End(int exitStatus) override;
   int Run() override;
 
+  // Stage windows are cut by their alpha channel and input shape, not by
+  // their bounding shape: a compositing manager runs on an X server of its
+  // own (XWayland's compositor shows the alpha channel anyway).
+  bool CutByAlpha() const;
+  // The X server is XWayland, whose compositor may show a window's pixels
+  // outside its bounding shape.
+  bool XWayland() const { return xwayland_; }
+
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
 
@@ -85,6 +96,7 @@ class QtPlatform : public PlatformBase {
   // Reads the screen afresh; true when it differs from what was read before.
   bool ReadScreen();
   void TakeDesktopEvents();
+  void CompositingChanged();
   // A form's timer started or stopped; a modal box opened or closed.
   void TimersChanged();
   void ModalOpened();
@@ -99,6 +111,7 @@ class QtPlatform : public PlatformBase {
   std::map<HWND, QtForm*> forms_;
   // Declared before context_, so that its socket notifier goes first.
   std::unique_ptr<x11::DesktopWatch> desktop_;
+  std::unique_ptr<x11::CompositingWatch> compositing_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_;
