@@ -253,8 +253,11 @@ int QtForm::PxY(double twips) const { return int(std::lround(twips / platform_.S
 void QtForm::Place() {
   const QRect r(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
   if (fixedSize_) widget_->setFixedSize(r.size());
+  const QSize size = widget_->size();
   // setGeometry, unlike move, places the client area, also under a frame.
   widget_->setGeometry(r);
+  // The server fills what a resize adds with the transparent background.
+  if (alphaCut_ && serverFill_ && widget_->isVisible() && size != r.size()) FillShape();
   // Qt keeps the geometry of a hidden widget to itself until it is shown;
   // the X window should say where and how large the form is all the time.
   if (QWindow* window = widget_->windowHandle(); window != nullptr && !widget_->isVisible()) window->setGeometry(r);
@@ -289,6 +292,8 @@ void QtForm::Show() {
   if (bypass_) x11::RaiseLikeANormalWindow(hwnd_);
   widget_->show();
   if (!bypass_) x11::RequestSkipTaskbar(hwnd_);
+  // Mapped, the window holds its background, transparent; its shape is ours.
+  if (alphaCut_ && serverFill_) FillShape();
 }
 
 void QtForm::Hide() {
@@ -387,15 +392,27 @@ bool QtForm::SetMask(const Region* region) {
 // marco reads a shape again only when the window is mapped, moved or
 // resized. The pixels outside the shape are transparent and the input shape
 // lets clicks there through; what changes is painted again at once, as a new
-// bounding shape shows at once.
+// bounding shape shows at once. A window of one colour is painted by the
+// server, a fill of what leaves and of what comes: repainting it through Qt
+// cost three times the CPU a move.
 void QtForm::CutByAlpha(std::optional<QRegion> after) {
   const QRegion whole(widget_->rect());
-  const QRegion changed = shape_.value_or(whole).xored(after.value_or(whole));
+  const QRegion before = shape_.value_or(whole);
   shape_ = std::move(after);
+  const QRegion now = shape_.value_or(whole);
   widget_->clip = shape_;
-  ClipChildren(widget_, shape_);
+  if (serverFill_) {
+    x11::FillRectangles(hwnd_, Native(before - now), 0);
+    x11::FillRectangles(hwnd_, Native(now - before), widget_->back.rgba());
+  } else {
+    ClipChildren(widget_, shape_);
+    widget_->repaint(before.xored(now));
+  }
   SetInputShape();
-  widget_->repaint(changed);
+}
+
+void QtForm::FillShape() {
+  x11::FillRectangles(hwnd_, Native(shape_.value_or(QRegion(widget_->rect()))), widget_->back.rgba());
 }
 
 void QtForm::SetInputShape() {
@@ -409,18 +426,25 @@ void QtForm::SetCutting(bool byAlpha) {
   if (!Loaded() || byAlpha == alphaCut_) return;
   alphaCut_ = byAlpha;
   UpdateServerFill();
+  // Qt paints a window afresh when a compositing manager comes or goes.
   widget_->clip = byAlpha ? shape_ : std::nullopt;
   ClipChildren(widget_, widget_->clip);
   const auto native = shape_ ? Native(*shape_) : std::vector<x11::ShapeRect>{};
-  if (byAlpha) {
-    // Transparent outside the shape before the rest of the window shows.
-    widget_->repaint();
+  if (byAlpha && serverFill_) {
+    // What lay outside the shape may hold anything, and nothing can be drawn
+    // there until the shape is gone.
     x11::SetBoundingShape(hwnd_, nullptr);
+    const QRegion whole(widget_->rect());
+    x11::FillRectangles(hwnd_, Native(whole - shape_.value_or(whole)), 0);
+    FillShape();
+  } else if (byAlpha) {
+    x11::SetBoundingShape(hwnd_, nullptr);
+    widget_->repaint();
   } else {
-    // Outside the shape the window is transparent already; the whole is
-    // painted again so that what a later shape uncovers is opaque.
+    // The whole is painted again, so that what a later shape uncovers is
+    // opaque; nothing shows outside the shape.
     x11::SetBoundingShape(hwnd_, shape_ ? &native : nullptr);
-    widget_->update();
+    if (!serverFill_) widget_->update();
   }
   SetInputShape();
 }
@@ -447,17 +471,19 @@ void QtForm::SetBackColor(COLORREF color) {
   if (!Loaded()) return;
   widget_->back = ToQColor(color);
   UpdateServerFill();
+  if (alphaCut_ && serverFill_ && widget_->isVisible()) FillShape();
   widget_->update();
 }
 
-// A shaped stage window of one colour, cut by its bounding shape, is filled
-// by the server wherever a new shape uncovers it, and no exposure wakes the
-// program: a growing shape costs it nothing. The server's pixel is the one
-// Qt paints.
+// A stage window of one colour is painted by the server, and no exposure
+// wakes the program: a growing shape costs it nothing. Cut by its bounding
+// shape, the server fills what a new shape uncovers with the colour Qt would
+// paint; cut by its alpha channel, it fills the window transparent where it
+// is mapped or grows, and CutByAlpha and Show fill the shape.
 void QtForm::UpdateServerFill() {
   std::optional<std::uint32_t> pixel;
-  if (bypass_ && !alphaCut_ && !widget_->picture && widget_->lines.empty() && !HasChildWidgets(widget_))
-    pixel = widget_->back.rgba();
+  if (bypass_ && !widget_->picture && widget_->lines.empty() && !HasChildWidgets(widget_))
+    pixel = alphaCut_ ? 0u : widget_->back.rgba();
   if (pixel == serverFill_) return;
   serverFill_ = pixel;
   x11::SetServerFill(hwnd_, pixel);

@@ -83,6 +83,7 @@ class QtForm final : public Form {
   void CutByAlpha(std::optional<QRegion> after);
   void SetInputShape();
   void UpdateServerFill();
+  void FillShape();
 
   QtPlatform& platform_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later

@@ -245,6 +245,23 @@ void SetInputShape(std::uintptr_t window, const std::vector<ShapeRect>* rects) {
                        std::uint32_t(shape.size()), shape.data());
 }
 
+void FillRectangles(std::uintptr_t window, const std::vector<ShapeRect>& rects, std::uint32_t pixel) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c == nullptr || rects.empty()) return;
+  std::vector<xcb_rectangle_t> fill;
+  fill.reserve(rects.size());
+  for (const ShapeRect& r : rects) {
+    fill.push_back(
+        {std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.right - r.left), std::uint16_t(r.bottom - r.top)});
+  }
+  const auto w = xcb_window_t(window);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &pixel);
+  xcb_poly_fill_rectangle(c, w, gc, std::uint32_t(fill.size()), fill.data());
+  xcb_free_gc(c, gc);
+}
+
 void SetServerFill(std::uintptr_t window, std::optional<std::uint32_t> pixel) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;

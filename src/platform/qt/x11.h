@@ -36,6 +36,8 @@ struct ShapeRect {
 };
 void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects,
                       const std::vector<ShapeRect>& cleared = {});
+// Fills the rectangles (device pixels) of the window with the pixel.
+void FillRectangles(std::uintptr_t window, const std::vector<ShapeRect>& rects, std::uint32_t pixel);
 // With a pixel (0xAARRGGBB of the 32-bit visual), the server fills every
 // part of the window that becomes visible with it and sends no Expose;
 // without one, the window has no background again and is told of exposures,
