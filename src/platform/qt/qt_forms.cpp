@@ -396,6 +396,7 @@ bool QtForm::SetMask(const Region* region) {
 // server, a fill of what leaves and of what comes: repainting it through Qt
 // cost three times the CPU a move.
 void QtForm::CutByAlpha(std::optional<QRegion> after) {
+  UpdateServerFill();
   const QRegion whole(widget_->rect());
   const QRegion before = shape_.value_or(whole);
   shape_ = std::move(after);
