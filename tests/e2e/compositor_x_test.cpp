@@ -125,7 +125,7 @@ class CompositorFixture : public ::testing::Test {
     if (e2e::HasInputDevice()) desk.MouseMove(2, 2);  // out of the way of the screenshots
     // A compositing window manager composites once it owns the selection.
     const std::string wm = e2e::WindowManager();
-    if (wm == "mutter" || wm == "marco") {
+    if (wm == "mutter" || wm == "marco" || wm == "xfwm4") {
       ASSERT_TRUE(e2e::WaitUntil([&] { return desk.SelectionOwner("_NET_WM_CM_S0") != 0; }, 30s))
           << wm << " never took the compositing manager selection";
     }
@@ -338,11 +338,21 @@ class ConfettiOnCompositor : public CompositorFixture {
     DeleteUnloaded();
   }
 
+  // The window's region as the program holds it; under a compositing
+  // manager its bounding shape is the whole window.
+  std::vector<Rect> RegionRects(plat::HWND hwnd) const {
+    std::vector<Rect> rects;
+    if (const plat::Region* region = platform->WindowRegion(hwnd)) {
+      for (const plat::RECT& r : region->Rects()) rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    return rects;
+  }
+
   std::unique_ptr<plat::qt::QtPlatform> platform;
   std::vector<std::unique_ptr<confetti::cRGNSnow>> snows;
 };
 
-// The windows' X shapes are the flakes and the pile (the confetti tests
+// The windows' regions are the flakes and the pile (the confetti tests
 // prove that); here the compositor must show exactly those shapes.
 TEST_F(ConfettiOnCompositor, FlakesAndPilesShowOnlyTheirShapes) {
   struct Colour {
@@ -387,11 +397,8 @@ TEST_F(ConfettiOnCompositor, FlakesAndPilesShowOnlyTheirShapes) {
               return desk.Viewable(w);
             },
             5s));
-        shown.push_back({"confetti " + Hex(kColours[k].rgb),
-                         desk.Geometry(w),
-                         desk.ShapeRectangles(w, e2e::ShapeKind::Bounding),
-                         {},
-                         kColours[k].rgb});
+        shown.push_back(
+            {"confetti " + Hex(kColours[k].rgb), desk.Geometry(w), RegionRects(form->hwnd()), {}, kColours[k].rgb});
       }
     }
     problem = WaitForScreen(shown, desk.WorkArea(), attempt + 1 < kSteps ? 3s : 15s);

@@ -6,8 +6,9 @@
 #                         a PPM of the output to the file named after it)
 #   weston_screenshots    exports DOSUKOI_SCREENSHOT for the weston started
 #                         by with_desktop.sh (--debug: weston-screenshooter)
-#   start_x_compositor W  mutter or marco as compositing window manager on the
-#                         running Xvfb, over a root pixmap in the desktop colour
+#   start_x_compositor W  mutter, marco or xfwm4 as compositing window manager
+#                         on the running Xvfb, over a root pixmap in the
+#                         desktop colour
 
 # Serves sway and its XWayland: run as an unprivileged user, since sway
 # refuses root, and lets this user's clients in.
@@ -75,12 +76,14 @@ start_x_compositor() {
   export DBUS_SESSION_BUS_ADDRESS=$address
   # Their settings live in $tmp.
   export GSETTINGS_BACKEND=keyfile
-  if [[ $wm == marco ]]; then
-    gsettings set org.mate.Marco.general compositing-manager true
-    marco --composite --replace --sm-disable >"$tmp/$wm.log" 2>&1 &
-  else
-    mutter --x11 --replace --sm-disable >"$tmp/$wm.log" 2>&1 &
-  fi
+  case $wm in
+    marco)
+      gsettings set org.mate.Marco.general compositing-manager true
+      marco --composite --replace --sm-disable >"$tmp/$wm.log" 2>&1 &
+      ;;
+    mutter) mutter --x11 --replace --sm-disable >"$tmp/$wm.log" 2>&1 & ;;
+    xfwm4) xfwm4 --compositor=on --replace --sm-client-disable >"$tmp/$wm.log" 2>&1 & ;;
+  esac
   pids+=($!)
   # The tests wait for the compositing manager selection themselves.
   wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }

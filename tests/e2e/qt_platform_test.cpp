@@ -48,6 +48,11 @@ bool WindowManagerRunning(const e2e::Desktop& d);
 std::vector<long> MotifHints(const e2e::Desktop& d, HWND w);
 // Every window with a _NET_WM_STRUT_PARTIAL, and its values.
 std::vector<std::vector<long>> PanelStruts(const e2e::Desktop& d);
+// A window of d's connection that owns the selection; destroying it gives
+// the selection up.
+HWND TakeSelection(const e2e::Desktop& d, const char* selection);
+// The window's own pixel (0xAARRGGBB of its 32-bit visual) at (x, y).
+std::uint32_t WindowPixel(const e2e::Desktop& d, HWND w, int x, int y);
 
 void EnsureApplication() {
   static int argc = 1;
@@ -218,6 +223,59 @@ TEST_F(QtPlatformTest, DesktopShowsThroughTheShapeAndClicksOutsideGoBeneath) {
   ClickAt(330, 220, 1);
   ASSERT_TRUE(PumpUntil([&] { return hits.size() == 2; }));
   EXPECT_EQ(hits, (std::vector<std::string>{"Over", "Under"}));
+}
+
+// A compositing manager appears and goes while a shaped window shows: while
+// it holds the selection the window's rectangle is its bounding shape, its
+// pixels outside the region are transparent and clicks there go beneath;
+// afterwards the bounding shape cuts again.
+TEST_F(QtPlatformTest, UnderACompositingManagerAlphaAndInputShapeCutTheWindow) {
+  ASSERT_EQ(desk.SelectionOwner("_NET_WM_CM_S0"), 0u) << "needs a desktop without a compositing manager";
+  plat::Form& under = Make("Under", {300, 200, 40, 40}, RGB(0, 0, 255));
+  plat::Form& over = Make("Over", {300, 200, 40, 40}, RGB(255, 0, 0));
+  std::vector<std::string> hits;
+  under.MouseDown = [&](int) { hits.push_back("Under"); };
+  over.MouseDown = [&](int) { hits.push_back("Over"); };
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(under, 330, 220, 0x0000ff));
+  const std::vector<plat::RECT> left{{0, 0, 20, 40}};
+  ASSERT_EQ(p->SetWindowRgn(over.hwnd(), RegionOf(left), true), 1);
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(over, 305, 220, 0xff0000));
+  const std::vector<Rect> shape{{0, 0, 20, 40}};
+  const std::vector<Rect> whole{{0, 0, 40, 40}};
+
+  const HWND manager = TakeSelection(desk, "_NET_WM_CM_S0");
+  ASSERT_TRUE(PumpUntil([&] { return desk.ShapeRectangles(over.hwnd(), e2e::ShapeKind::Bounding) == whole; }));
+  EXPECT_EQ(desk.ShapeRectangles(over.hwnd(), e2e::ShapeKind::Input), shape);
+  ASSERT_TRUE(PumpUntil([&] { return WindowPixel(desk, over.hwnd(), 30, 20) == 0u; }))
+      << std::hex << WindowPixel(desk, over.hwnd(), 30, 20);
+  EXPECT_EQ(WindowPixel(desk, over.hwnd(), 5, 20), 0xffff0000u);
+  // A shape changed meanwhile is painted, not cut.
+  const std::vector<plat::RECT> right{{20, 0, 40, 40}};
+  ASSERT_EQ(p->SetWindowRgn(over.hwnd(), RegionOf(right), true), 1);
+  Settle(*p);
+  EXPECT_EQ(desk.ShapeRectangles(over.hwnd(), e2e::ShapeKind::Bounding), whole);
+  EXPECT_EQ(desk.ShapeRectangles(over.hwnd(), e2e::ShapeKind::Input), (std::vector<Rect>{{20, 0, 20, 40}}));
+  EXPECT_EQ(WindowPixel(desk, over.hwnd(), 5, 20), 0u);
+  EXPECT_EQ(WindowPixel(desk, over.hwnd(), 30, 20), 0xffff0000u);
+  ClickAt(305, 220, 1);
+  ASSERT_TRUE(PumpUntil([&] { return hits.size() == 1; }));
+  ClickAt(330, 220, 1);
+  ASSERT_TRUE(PumpUntil([&] { return hits.size() == 2; }));
+  EXPECT_EQ(hits, (std::vector<std::string>{"Under", "Over"}));
+
+  desk.Destroy(manager);
+  const std::vector<Rect> after{{20, 0, 20, 40}};
+  ASSERT_TRUE(PumpUntil([&] { return desk.ShapeRectangles(over.hwnd(), e2e::ShapeKind::Bounding) == after; }));
+  // The input shape is the default again, which the bounding shape cuts.
+  EXPECT_EQ(desk.ShapeRectangles(over.hwnd(), e2e::ShapeKind::Input), whole);
+  ASSERT_TRUE(PumpUntil([&] { return desk.Grab({305, 220, 1, 1}).At(305, 220) == 0x0000ffu; }));
+  EXPECT_EQ(desk.Grab({330, 220, 1, 1}).At(330, 220), 0xff0000u);
+  ClickAt(305, 220, 1);
+  ASSERT_TRUE(PumpUntil([&] { return hits.size() == 3; }));
+  EXPECT_EQ(hits.back(), "Under");
+  // What a later shape uncovers is the window's colour again.
+  ASSERT_EQ(p->SetWindowRgn(over.hwnd(), RegionOf(left), true), 1);
+  ASSERT_TRUE(PumpUntil([&] { return desk.Grab({305, 220, 1, 1}).At(305, 220) == 0xff0000u; }));
 }
 
 TEST_F(QtPlatformTest, RefusedShapeLeavesTheRegionWithTheCaller) {
@@ -733,6 +791,7 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithStatusTwo) {
 // --- the direct Xlib calls ---------------------------------------------------
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -794,6 +853,21 @@ std::vector<long> MotifHints(const e2e::Desktop& d, HWND w) { return Longs(d, w,
 
 bool WindowManagerRunning(const e2e::Desktop& d) {
   return !Longs(d, d.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
+HWND TakeSelection(const e2e::Desktop& d, const char* selection) {
+  const Window owner = XCreateWindow(d.display(), d.root(), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+  XSetSelectionOwner(d.display(), XInternAtom(d.display(), selection, False), owner, CurrentTime);
+  XSync(d.display(), False);
+  return owner;
+}
+
+std::uint32_t WindowPixel(const e2e::Desktop& d, HWND w, int x, int y) {
+  XImage* image = XGetImage(d.display(), w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0xdeadbeef;
+  const auto pixel = std::uint32_t(XGetPixel(image, 0, 0));
+  XDestroyImage(image);
+  return pixel;
 }
 
 std::vector<std::vector<long>> PanelStruts(const e2e::Desktop& d) {

@@ -4,7 +4,7 @@
 # the top with DOSUKOI_PANEL=top). Returns the command's exit status.
 #
 #   tests/e2e/with_desktop.sh [--panel bottom|top] [--resizable]
-#                             [--wm openbox|i3|none|weston|sway|mutter|marco] command [args...]
+#                             [--wm openbox|i3|none|weston|sway|mutter|marco|xfwm4] command [args...]
 #
 # --wm: the window manager. openbox (the default) comes with the panel; i3
 # (a tiling manager, no bar) and none have no panel; weston runs the
@@ -12,7 +12,7 @@
 # panel, no input device: the command sees DOSUKOI_INPUT=0); sway likewise
 # on sway's XWayland (headless, no input device). Both give DOSUKOI_SCREENSHOT,
 # a command that saves the compositor's output as the PPM file named after it;
-# mutter and marco are compositing window managers on Xvfb
+# mutter, marco and xfwm4 are compositing window managers on Xvfb
 # (tests/e2e/compositors.sh). monitors, herbstluftwm, xfce and i3docks are
 # started by with_workarea_desktop.sh.
 #
@@ -53,11 +53,11 @@ if [[ $panel != bottom && $panel != top ]]; then
   exit 2
 fi
 case $wm in
-  openbox | i3 | none | weston | sway | mutter | marco) ;;
+  openbox | i3 | none | weston | sway | mutter | marco | xfwm4) ;;
   # Desktops without a usable work area for the primary monitor.
   monitors | herbstluftwm | xfce | i3docks) exec "$(dirname "${BASH_SOURCE[0]}")/with_workarea_desktop.sh" --wm "$wm" "$@" ;;
   *)
-    echo "with_desktop: wm must be openbox, i3, none, weston, sway, mutter, marco, monitors, herbstluftwm, xfce or i3docks, not '$wm'" >&2
+    echo "with_desktop: wm must be openbox, i3, none, weston, sway, mutter, marco, xfwm4, monitors, herbstluftwm, xfce or i3docks, not '$wm'" >&2
     exit 2
     ;;
 esac
@@ -66,7 +66,7 @@ if [[ $wm == weston || $wm == sway ]] && ((resizable)); then
   exit 2
 fi
 if (($# == 0)); then
-  echo "usage: $0 [--panel bottom|top] [--resizable] [--wm openbox|i3|none|weston|sway|mutter|marco] command [args...]" >&2
+  echo "usage: $0 [--panel bottom|top] [--resizable] [--wm openbox|i3|none|weston|sway|mutter|marco|xfwm4] command [args...]" >&2
   exit 2
 fi
 
@@ -80,6 +80,7 @@ case $wm in
   weston) tools+=(weston Xwayland) ;;
   sway) tools+=(sway Xwayland grim xhost) ;;
   mutter | marco) tools+=(Xvfb "$wm" hsetroot dbus-daemon gsettings) ;;
+  xfwm4) tools+=(Xvfb xfwm4 hsetroot dbus-daemon) ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.sh"
 require_tools with_desktop "${tools[@]}"
@@ -224,7 +225,7 @@ RC
     ;;
   none) ;;
   weston | sway) input=0 ;;
-  mutter | marco) start_x_compositor "$wm" ;;
+  mutter | marco | xfwm4) start_x_compositor "$wm" ;;
 esac
 
 if [[ $wm == openbox ]]; then

@@ -93,6 +93,25 @@ bool RunsUnderASibling(const QLabel& label, const QFont& font, const QRect& box)
   return false;
 }
 
+bool HasChildWidgets(const QWidget* w) {
+  const QObjectList& children = w->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* o) { return o->isWidgetType(); });
+}
+
+// Child controls paint into the window's pixels too, so the same cut holds
+// them.
+void ClipChildren(QWidget* w, const std::optional<QRegion>& clip) {
+  for (QObject* o : w->children()) {
+    if (!o->isWidgetType()) continue;
+    auto* child = static_cast<QWidget*>(o);
+    if (clip) {
+      child->setMask(clip->translated(-child->pos()));
+    } else {
+      child->clearMask();
+    }
+  }
+}
+
 }  // namespace
 
 // The top-level window. owner is the form while it is loaded; events that
@@ -112,10 +131,14 @@ class FormWidget final : public QWidget {
   };
   std::vector<Segment> lines;
   QPushButton* defaultButton = nullptr;
+  // Where the window shows when its alpha channel cuts it; outside, its
+  // pixels stay transparent.
+  std::optional<QRegion> clip;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (clip) p.setClipRegion(*clip);
     p.fillRect(rect(), back);
     DrawPicture(p, picture, scale);
     for (const Segment& s : lines) {
@@ -261,6 +284,8 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
       dialog ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
              : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
   bypass_ = !dialog;
+  clickThrough_ = spec.clickThrough;
+  alphaCut_ = bypass_ && platform_.CutByAlpha();
   widget_ = new FormWidget(this, flags);
   widget_->scale = platform_.Scale();
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -293,8 +318,11 @@ int QtForm::PxY(double twips) const {
 void QtForm::Place() {
   const QRect r(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
   if (fixedSize_) widget_->setFixedSize(r.size());
+  const QSize size = widget_->size();
   // setGeometry, unlike move, places the client area, also under a frame.
   widget_->setGeometry(r);
+  // The server fills what a resize adds with the transparent background.
+  if (alphaCut_ && serverFill_ && widget_->isVisible() && size != r.size()) FillShape();
   // Qt keeps the geometry of a hidden widget to itself until it is shown;
   // the X window should say where and how large the form is all the time.
   if (QWindow* window = widget_->windowHandle(); window != nullptr && !widget_->isVisible()) window->setGeometry(r);
@@ -329,6 +357,8 @@ void QtForm::Show() {
   if (bypass_) x11::RaiseLikeANormalWindow(hwnd_);
   platform_.ShowBesideMenus(widget_);
   if (!bypass_) x11::RequestSkipTaskbar(hwnd_);
+  // Mapped, the window holds its background, transparent; its shape is ours.
+  if (alphaCut_ && serverFill_) FillShape();
 }
 
 void QtForm::Hide() {
@@ -407,18 +437,90 @@ bool QtForm::SetMask(const Region* region) {
     after.emplace();
     after->setRects(rects.data(), int(rects.size()));
   }
+  if (alphaCut_) {
+    CutByAlpha(std::move(after));
+    return true;
+  }
+  UpdateServerFill();
   // The window paints opaque everywhere and the server draws nothing outside
   // its shape, so what is outside stays as transparent as a new window's
   // pixels are, as long as what leaves the shape is cleared before it
-  // shrinks. The shape goes to the server directly: Qt would hold its
+  // shrinks. Only XWayland's compositor may show those pixels; without a
+  // compositing manager nothing does, and SetCutting paints them when one
+  // comes. The shape goes to the server directly: Qt would hold its
   // painting to a mask of its own.
-  const QRegion whole(widget_->rect());
-  const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
-  const auto cleared = bypass_ && !leaving.isEmpty() ? Native(leaving) : std::vector<x11::ShapeRect>{};
+  std::vector<x11::ShapeRect> cleared;
+  if (bypass_ && platform_.XWayland()) {
+    const QRegion whole(widget_->rect());
+    const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
+    if (!leaving.isEmpty()) cleared = Native(leaving);
+  }
   const auto native = after ? Native(*after) : std::vector<x11::ShapeRect>{};
   x11::SetBoundingShape(hwnd_, after ? &native : nullptr, cleared);
   shape_ = std::move(after);
   return true;
+}
+
+// Under a compositing manager the bounding shape stays the whole window:
+// marco reads a shape again only when the window is mapped, moved or
+// resized. The pixels outside the shape are transparent and the input shape
+// lets clicks there through; what changes is painted again at once, as a new
+// bounding shape shows at once. A window of one colour is painted by the
+// server, a fill of what leaves and of what comes: repainting it through Qt
+// cost three times the CPU a move.
+void QtForm::CutByAlpha(std::optional<QRegion> after) {
+  UpdateServerFill();
+  const QRegion whole(widget_->rect());
+  const QRegion before = shape_.value_or(whole);
+  shape_ = std::move(after);
+  const QRegion now = shape_.value_or(whole);
+  widget_->clip = shape_;
+  if (serverFill_) {
+    x11::FillRectangles(hwnd_, Native(before - now), 0);
+    x11::FillRectangles(hwnd_, Native(now - before), widget_->back.rgba());
+  } else {
+    ClipChildren(widget_, shape_);
+    widget_->repaint(before.xored(now));
+  }
+  SetInputShape();
+}
+
+void QtForm::FillShape() {
+  x11::FillRectangles(hwnd_, Native(shape_.value_or(QRegion(widget_->rect()))), widget_->back.rgba());
+}
+
+void QtForm::SetInputShape() {
+  if (clickThrough_) return;  // empty from the start, whatever the shape
+  const auto native = shape_ ? Native(*shape_) : std::vector<x11::ShapeRect>{};
+  x11::SetInputShape(hwnd_, alphaCut_ && shape_ ? &native : nullptr);
+}
+
+void QtForm::SetCutting(bool byAlpha) {
+  byAlpha = byAlpha && bypass_;
+  if (!Loaded() || byAlpha == alphaCut_) return;
+  alphaCut_ = byAlpha;
+  UpdateServerFill();
+  // Qt paints a window afresh when a compositing manager comes or goes.
+  widget_->clip = byAlpha ? shape_ : std::nullopt;
+  ClipChildren(widget_, widget_->clip);
+  const auto native = shape_ ? Native(*shape_) : std::vector<x11::ShapeRect>{};
+  if (byAlpha && serverFill_) {
+    // What lay outside the shape may hold anything, and nothing can be drawn
+    // there until the shape is gone.
+    x11::SetBoundingShape(hwnd_, nullptr);
+    const QRegion whole(widget_->rect());
+    x11::FillRectangles(hwnd_, Native(whole - shape_.value_or(whole)), 0);
+    FillShape();
+  } else if (byAlpha) {
+    x11::SetBoundingShape(hwnd_, nullptr);
+    widget_->repaint();
+  } else {
+    // The whole is painted again, so that what a later shape uncovers is
+    // opaque; nothing shows outside the shape.
+    x11::SetBoundingShape(hwnd_, shape_ ? &native : nullptr);
+    if (!serverFill_) widget_->update();
+  }
+  SetInputShape();
 }
 
 // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
@@ -435,13 +537,30 @@ std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
 void QtForm::SetPicture(PicturePtr picture) {
   if (!Loaded()) return;
   widget_->picture = std::move(picture);
+  UpdateServerFill();
   widget_->update();
 }
 
 void QtForm::SetBackColor(COLORREF color) {
   if (!Loaded()) return;
   widget_->back = ToQColor(color);
+  UpdateServerFill();
+  if (alphaCut_ && serverFill_ && widget_->isVisible()) FillShape();
   widget_->update();
+}
+
+// A stage window of one colour is painted by the server, and no exposure
+// wakes the program: a growing shape costs it nothing. Cut by its bounding
+// shape, the server fills what a new shape uncovers with the colour Qt would
+// paint; cut by its alpha channel, it fills the window transparent where it
+// is mapped or grows, and CutByAlpha and Show fill the shape.
+void QtForm::UpdateServerFill() {
+  std::optional<std::uint32_t> pixel;
+  if (bypass_ && !widget_->picture && widget_->lines.empty() && !HasChildWidgets(widget_))
+    pixel = alphaCut_ ? 0u : widget_->back.rgba();
+  if (pixel == serverFill_) return;
+  serverFill_ = pixel;
+  x11::SetServerFill(hwnd_, pixel);
 }
 
 // On an unloaded form the Add calls hand out controls that do nothing.
@@ -479,6 +598,7 @@ Label* QtForm::AddLabel(const LabelSpec& spec) {
   w->pressed = [form, label](int button) {
     if (form->owner != nullptr && label->MouseDown) label->MouseDown(button);
   };
+  UpdateServerFill();
   return label;
 }
 
@@ -495,6 +615,7 @@ PictureBox* QtForm::AddPictureBox(const PictureBoxSpec& spec) {
   w->setAttribute(Qt::WA_TransparentForMouseEvents);
   w->show();
   pictureBoxes_.push_back(std::make_unique<QtPictureBox>(*this, w, spec.width));
+  UpdateServerFill();
   return pictureBoxes_.back().get();
 }
 
@@ -525,6 +646,7 @@ CommandButton* QtForm::AddButton(const ButtonSpec& spec) {
     w->setFocus();
     widget_->defaultButton = w;
   }
+  UpdateServerFill();
   return button;
 }
 
@@ -533,12 +655,14 @@ void QtForm::AddImage(const ImageSpec& spec) {
   auto* w = new ImageWidget(widget_, spec.picture, platform_.Scale());
   w->setGeometry(PxX(spec.left), PxY(spec.top), PxX(spec.width), PxY(spec.height));
   w->show();
+  UpdateServerFill();
 }
 
 void QtForm::AddLine(const LineSpec& spec) {
   if (!Loaded()) return;
   widget_->lines.push_back({QLine(PxX(spec.x1), PxY(spec.y1), PxX(spec.x2), PxY(spec.y2)), ToQColor(spec.color),
                             std::max(spec.widthPx, 1) * platform_.Scale()});
+  UpdateServerFill();
   widget_->update();
 }
 

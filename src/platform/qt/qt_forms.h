@@ -65,6 +65,9 @@ class QtForm final : public Form {
   // The window's shape in game pixels (null: none); false when the form is
   // unloaded.
   bool SetMask(const Region* region);
+  // Cut by the alpha channel and the input shape under a bounding shape of
+  // the whole window (under a compositing manager), or by the bounding shape.
+  void SetCutting(bool byAlpha);
 
   // A stage window: frameless and override-redirect.
   bool Stage() const { return bypass_; }
@@ -81,6 +84,10 @@ class QtForm final : public Form {
   void Place();
   void EndModal();
   std::vector<x11::ShapeRect> Native(const QRegion& logical) const;
+  void CutByAlpha(std::optional<QRegion> after);
+  void SetInputShape();
+  void UpdateServerFill();
+  void FillShape();
 
   QtPlatform& platform_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
@@ -88,6 +95,9 @@ class QtForm final : public Form {
   bool fixedSize_ = false;
   bool bypass_ = false;  // override-redirect: placed, stacked and focused by us only
   bool modal_ = false;   // shown modally and not hidden since
+  bool clickThrough_ = false;
+  bool alphaCut_ = false;                    // SetCutting
+  std::optional<std::uint32_t> serverFill_;  // UpdateServerFill
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   std::optional<QRegion> shape_;  // Qt's pixels; none: the whole window
   std::vector<std::unique_ptr<QtLabel>> labels_;

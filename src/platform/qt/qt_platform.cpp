@@ -25,6 +25,7 @@
 #include "platform/qt/display_scale.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/x11.h"
+#include "platform/qt/x11_compositing.h"
 #include "platform/qt/x11_desktop.h"
 
 namespace plat::qt {
@@ -122,6 +123,8 @@ QtPlatform::QtPlatform(double userScaleFactor)
   });
   WatchScreen(QGuiApplication::primaryScreen());
 
+  if (hasShape_ && !xwayland_) compositing_ = x11::CompositingWatch::Open([this] { CompositingChanged(); });
+
   desktop_ = x11::DesktopWatch::Open();
   if (desktop_) {
     auto* notifier = new QSocketNotifier(desktop_->Fd(), QSocketNotifier::Read, context_.get());
@@ -158,6 +161,13 @@ void QtPlatform::NoteScreenChange() {
     x11::MovePointerCatcher(catcher_, CatcherArea());
     if (auto handler = ScreenChanged) handler();
   });
+}
+
+bool QtPlatform::CutByAlpha() const { return compositing_ && compositing_->Active(); }
+
+void QtPlatform::CompositingChanged() {
+  for (const auto& [hwnd, form] : forms_) form->SetCutting(CutByAlpha());
+  x11::Flush();
 }
 
 void QtPlatform::TakeDesktopEvents() {

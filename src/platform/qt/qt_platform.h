@@ -7,8 +7,9 @@
 //                pixel is Scale() × Scale() of Qt's pixels, a whole factor
 //                from the desktop's DPI (display_scale.h); reads give back
 //                the twips last set
-//   regions      X Shape regions set on the window by this program
-//                (x11::SetBoundingShape), in Qt's pixels
+//   regions      the X Shape extension's bounding shape; under a compositing
+//                manager on X (x11_compositing.h) the alpha channel and the
+//                input shape of a window whose bounding shape is its rectangle
 //   pictures     QPixmap, painted unsmoothed at the corner, each pixel a
 //                Scale() × Scale() block
 //   time         Sleep blocks after pushing every request to the X server;
@@ -48,8 +49,9 @@ class QScreen;
 class QWidget;
 
 namespace plat::x11 {
+class CompositingWatch;
 class DesktopWatch;
-}
+}  // namespace plat::x11
 
 namespace plat::qt {
 
@@ -87,6 +89,14 @@ class QtPlatform : public PlatformBase {
   int Scale() const { return scale_; }
   double UserScaleFactor() const { return userScaleFactor_; }
 
+  // Stage windows are cut by their alpha channel and input shape, not by
+  // their bounding shape: a compositing manager runs on an X server of its
+  // own (XWayland's compositor shows the alpha channel anyway).
+  bool CutByAlpha() const;
+  // The X server is XWayland, whose compositor may show a window's pixels
+  // outside its bounding shape.
+  bool XWayland() const { return xwayland_; }
+
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
   // How many times the desktop was read from the server (for tests).
@@ -105,6 +115,7 @@ class QtPlatform : public PlatformBase {
   // Reads the screen afresh; true when it differs from what was read before.
   bool ReadScreen();
   void TakeDesktopEvents();
+  void CompositingChanged();
   // A form's timer started or stopped; a modal box opened or closed.
   void TimersChanged();
   void ModalOpened();
@@ -124,6 +135,7 @@ class QtPlatform : public PlatformBase {
   std::map<HWND, QtForm*> forms_;
   // Declared before context_, so that its socket notifier goes first.
   std::unique_ptr<x11::DesktopWatch> desktop_;
+  std::unique_ptr<x11::CompositingWatch> compositing_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;

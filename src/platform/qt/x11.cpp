@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QGuiApplication>
@@ -103,9 +104,17 @@ bool ManagerStacksBelowItsCheckWindow(Display* d, Window frame) {
 }  // namespace
 
 bool HasShapeExtension() {
+  // Asked at every shape change: the answer is kept for the display.
+  static Display* asked = nullptr;
+  static bool has = false;
   Display* d = Dpy();
-  int eventBase = 0, errorBase = 0;
-  return d != nullptr && XShapeQueryExtension(d, &eventBase, &errorBase);
+  if (d == nullptr) return false;
+  if (d != asked) {
+    int eventBase = 0, errorBase = 0;
+    has = XShapeQueryExtension(d, &eventBase, &errorBase);
+    asked = d;
+  }
+  return has;
 }
 
 void SetIdentity(std::uintptr_t window, const std::string& role, const std::string& resourceClass) {
@@ -214,6 +223,63 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
   const auto shape = xrects(*rects);
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
                        std::uint32_t(shape.size()), shape.data());
+}
+
+void SetInputShape(std::uintptr_t window, const std::vector<ShapeRect>* rects) {
+  // On Qt's connection, as the bounding shape is.
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c == nullptr || !HasShapeExtension()) return;
+  const auto w = xcb_window_t(window);
+  if (rects == nullptr) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
+    return;
+  }
+  std::vector<xcb_rectangle_t> shape;
+  shape.reserve(rects->size());
+  for (const ShapeRect& r : *rects) {
+    shape.push_back(
+        {std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.right - r.left), std::uint16_t(r.bottom - r.top)});
+  }
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                       std::uint32_t(shape.size()), shape.data());
+}
+
+void FillRectangles(std::uintptr_t window, const std::vector<ShapeRect>& rects, std::uint32_t pixel) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c == nullptr || rects.empty()) return;
+  std::vector<xcb_rectangle_t> fill;
+  fill.reserve(rects.size());
+  for (const ShapeRect& r : rects) {
+    fill.push_back(
+        {std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.right - r.left), std::uint16_t(r.bottom - r.top)});
+  }
+  const auto w = xcb_window_t(window);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &pixel);
+  xcb_poly_fill_rectangle(c, w, gc, std::uint32_t(fill.size()), fill.data());
+  xcb_free_gc(c, gc);
+}
+
+void SetServerFill(std::uintptr_t window, std::optional<std::uint32_t> pixel) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c == nullptr) return;
+  const auto w = xcb_window_t(window);
+  // The rest of the mask is Qt's: read, not assumed.
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+  if (attributes == nullptr) return;
+  const std::uint32_t mask = attributes->your_event_mask;
+  std::free(attributes);
+  if (pixel) {
+    const std::uint32_t values[] = {*pixel, mask & ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE)};
+    xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  } else {
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, mask | XCB_EVENT_MASK_EXPOSURE};
+    xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+  }
 }
 
 void SetEmptyInputShape(std::uintptr_t window) {

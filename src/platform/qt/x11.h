@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct ShapeRect {
 };
 void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects,
                       const std::vector<ShapeRect>& cleared = {});
+// Fills the rectangles (device pixels) of the window with the pixel.
+void FillRectangles(std::uintptr_t window, const std::vector<ShapeRect>& rects, std::uint32_t pixel);
+// With a pixel (0xAARRGGBB of the 32-bit visual), the server fills every
+// part of the window that becomes visible with it and sends no Expose;
+// without one, the window has no background again and is told of exposures,
+// as Qt made it.
+void SetServerFill(std::uintptr_t window, std::optional<std::uint32_t> pixel);
+// The input shape in device pixels, as the bounding shape; null for the
+// default, which follows the bounding shape.
+void SetInputShape(std::uintptr_t window, const std::vector<ShapeRect>* rects);
 // Clicks anywhere on the window go to what lies beneath it. The input shape
 // is independent of the bounding shape, so later shape changes keep it.
 void SetEmptyInputShape(std::uintptr_t window);
