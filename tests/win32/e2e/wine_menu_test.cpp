@@ -164,8 +164,12 @@ class WineMenu : public testing::Test {
   void Reach(Phase phase) {
     ClickMbox();
     ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*disp); }, 10s)) << "no bout was set up";
-    ClickMbox();
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*bear); }, 10s)) << "the bout did not start";
+    // A click the set-up's last pump takes is lost; the start shows first in
+    // the message box ("Click!" goes).
+    const e2e::Capture waiting = desk.Grab(mboxAt);
+    ASSERT_TRUE(e2e::ClickUntil([&] { ClickMbox(); }, [&] { return desk.ChangedSince(waiting); },
+                                [&] { return desk.Viewable(*bear); }, 30s))
+        << "the bout did not start";
     if (phase == Phase::Approach) return;
     bool contact = false;
     for (int i = 0; i < 120 && !contact; ++i) {

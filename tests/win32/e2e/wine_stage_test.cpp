@@ -343,9 +343,12 @@ TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse
   // Set up: the face-off figure comes out.
   desk.ClickAt(cx, cy, 1);
   ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 10s)) << "no bout was set up";
-  // Start: a second later the wrestlers replace the face-off figure.
-  desk.ClickAt(cx, cy, 1);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(Of("FrmDisp")) && desk.Viewable(Of("frmCom")); }, 10s))
+  // Start: a second later the wrestlers replace the face-off figure. A
+  // click the set-up's last pump takes is lost; the start shows first in the
+  // message box ("Click!" goes).
+  const e2e::Capture waiting = desk.Grab(mbox);
+  ASSERT_TRUE(e2e::ClickUntil([&] { desk.ClickAt(cx, cy, 1); }, [&] { return desk.ChangedSince(waiting); },
+                              [&] { return !desk.Viewable(Of("FrmDisp")) && desk.Viewable(Of("frmCom")); }, 30s))
       << "the bout did not start";
   // Waggle until the wrestlers meet: the message box goes away at contact.
   bool contact = false;
