@@ -191,21 +191,31 @@ class Player : public e2e::StageWindows {
     return poll();
   }
 
-  // Plays a started bout to its result, moving once a tick and flicking as
-  // soon as gauge box 3 is green.
-  std::optional<BoutOutcome> PlayBout(std::chrono::milliseconds timeout) {
-    e2e::TickPlayer tick(desk_, *this,
-                         {[&](int x, int y) {
-                            desk_.MouseMove(x, y);
-                            return true;
-                          },
-                          [&] { return GaugeBoxGreen(3); }});
-    const auto played = tick.PlayBout(timeout);
-    if (!played) return std::nullopt;
+  // Plays a started bout to its result: moving once a tick and flicking as
+  // soon as gauge box 3 is green, or with the pointer still.
+  std::optional<BoutOutcome> PlayBout(std::chrono::milliseconds timeout, bool still = false) {
     BoutOutcome out;
-    out.winner = played->winner == e2e::TickPlayer::Winner::Boy ? Side::Boy : Side::Bear;
-    out.flicks = played->flicks;
-    out.lastFlickUp = played->lastFlickUp;
+    if (still) {
+      const bool ended = e2e::WaitUntil(
+          [&] {
+            out.winner = PoseOf(boy, {kBoyPushing}) >= 0 ? Side::Boy : Side::Bear;
+            return out.winner == Side::Boy || PoseOf(bear, {kBearPushing}) >= 0;
+          },
+          timeout);
+      if (!ended) return std::nullopt;
+    } else {
+      e2e::TickPlayer tick(desk_, *this,
+                           {[&](int x, int y) {
+                              desk_.MouseMove(x, y);
+                              return true;
+                            },
+                            [&] { return GaugeBoxGreen(3); }});
+      const auto played = tick.PlayBout(timeout);
+      if (!played) return std::nullopt;
+      out.winner = played->winner == e2e::TickPlayer::Winner::Boy ? Side::Boy : Side::Bear;
+      out.flicks = played->flicks;
+      out.lastFlickUp = played->lastFlickUp;
+    }
     // The loser falls for half a second, then takes the fallen pose.
     const std::vector<int> fallen =
         out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack} : std::vector{kBoyFaceDown, kBoyOnBack};
@@ -327,23 +337,25 @@ TEST_F(MatchFlowOnDesktop, FirstClickSetsUpTheBoutAndSecondShowsTheWrestlersASec
   EXPECT_FALSE(p.Shows(p.bear));
   EXPECT_TRUE(p.Shows(p.mbox));
 
-  // The call begins when "Click!" goes from the message box; a click that
-  // came before the set-up had finished is made again.
+  // A click that came before the set-up had finished is lost and made again
+  // (the call shows first as "Click!" going); times count from the last.
   const e2e::Capture waiting = desk.Grab(desk.Geometry(p.mbox));
-  ASSERT_TRUE(e2e::ClickUntil([&] { p.ClickMessageBox(); }, [&] { return desk.ChangedSince(waiting); },
-                              [&] { return desk.ChangedSince(waiting); }, 20s))
-      << "the second click never started the call";
-  const auto called = Clock::now();
-  // During the call the face-off figure still stands and nobody wrestles.
+  auto clicked = Clock::now();
   double figureWent = -1;
-  ASSERT_TRUE(e2e::WaitUntil(
+  ASSERT_TRUE(e2e::ClickUntil(
       [&] {
-        if (figureWent < 0 && !p.Shows(p.disp)) figureWent = Seconds(Clock::now() - called);
+        p.ClickMessageBox();
+        clicked = Clock::now();
+      },
+      [&] { return desk.ChangedSince(waiting); },
+      [&] {
+        // During the call the face-off figure still stands and nobody wrestles.
+        if (figureWent < 0 && !p.Shows(p.disp)) figureWent = Seconds(Clock::now() - clicked);
         return p.Shows(p.boy) && p.Shows(p.bear);
       },
-      5s))
+      20s))
       << "the wrestlers never showed";
-  const double after = Seconds(Clock::now() - called);
+  const double after = Seconds(Clock::now() - clicked);
   EXPECT_FALSE(p.Shows(p.disp));
   EXPECT_GE(figureWent, 0.9) << "the face-off figure went before the call ended";
   EXPECT_GE(after, 0.9);
@@ -448,19 +460,28 @@ INSTANTIATE_TEST_SUITE_P(Pointer, ApproachOnDesktop,
 
 using GrappleOnDesktop = PlayFixture;
 
-// A waggle that turns into a flick as soon as the gauge shows three boxes
-// finishes each bout: the winner pushes, the loser lies fallen; after three
-// bouts the match ends with the message box and no face-off figure.
-TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
+// A move every tick that turns into a flick as soon as the gauge shows three
+// boxes finishes each bout, and so does the bear when the pointer stands
+// still: the winner pushes, the loser lies fallen; after three bouts the
+// match ends with the message box and no face-off figure.
+struct MatchCase {
+  const char* name;
+  bool still;
+};
+
+class MatchOnDesktop : public PlayFixture, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(MatchOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
   Player& p = *player;
+  const bool still = GetParam().still;
   ASSERT_TRUE(p.SetUpBout());
   std::vector<BoutOutcome> bouts;
   for (int bout = 1; bout <= 3; ++bout) {
     SCOPED_TRACE("bout " + std::to_string(bout));
     ASSERT_TRUE(p.StartBout()) << "the bout did not start";
-    auto outcome = p.PlayBout(60s);
+    auto outcome = p.PlayBout(60s, still);
     ASSERT_TRUE(outcome) << "no result within a minute";
-    if (bout == 1) SaveScreenshot("bout_result");
+    if (bout == 1) SaveScreenshot(std::string("bout_result_") + GetParam().name);
     // A push-out lands the loser six pixels below the ground, on his back;
     // a throw (the flick up) or a slap-down (the flick down) on the ground.
     const bool pushedOut = outcome->loserDrop == 6;
@@ -506,11 +527,15 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
   }
   ASSERT_EQ(bouts.size(), 3u);
   const int wins = int(std::count_if(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; }));
-  EXPECT_GE(wins, 1) << "the gauge-watching flick never won a bout";
+  if (still) {
+    EXPECT_EQ(wins, 0) << "the boy won without a shove";
+  } else {
+    EXPECT_GE(wins, 1) << "the gauge-watching flick never won a bout";
+  }
   EXPECT_TRUE(p.Shows(p.mbox));
   EXPECT_FALSE(p.Shows(p.disp));
   EXPECT_FALSE(p.Shows(p.bear));
-  SaveScreenshot("match_end");
+  SaveScreenshot(std::string("match_end_") + GetParam().name);
   if (wins == 3) {
     EXPECT_EQ(p.PoseOf(p.boy, {kBoyRiding}), kBoyRiding);
     EXPECT_TRUE(e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s)) << "no celebration after 3-0";
@@ -534,6 +559,10 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
     EXPECT_TRUE(p.ViewableConfetti().empty()) << "a celebration after " << wins << " wins";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pointer, MatchOnDesktop,
+                         ::testing::Values(MatchCase{"MovedOnceATick", false}, MatchCase{"Still", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Each unanswered advance of the boy pushes both wrestlers a pixel to the
 // right and lights one more box; an advance of the bear pushes them left and
