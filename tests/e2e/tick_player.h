@@ -93,7 +93,9 @@ class TickPlayer {
         const bool armed = grappling && (hooks_.armed ? hooks_.armed() : streak >= 3);
         if (!Move(armed, out)) return std::nullopt;
         moved = Clock::now();
-        quiet = kQuietTick;
+        // The flick's tick ends the bout, showing no hop; a move made before
+        // that shows would give the wrong level for the bear's fall.
+        quiet = armed ? kQuietAfterFlick : kQuietTick;
       }
       std::this_thread::sleep_for(5ms);
     }
@@ -104,7 +106,7 @@ class TickPlayer {
   // A tick falls due 200 ms after the last; one due during both hops is
   // dropped, so the next comes 400 ms after. The waits end between the
   // next tick and the one after.
-  static constexpr std::chrono::milliseconds kQuietTick{350}, kQuietAfterTwoHops{550};
+  static constexpr std::chrono::milliseconds kQuietTick{350}, kQuietAfterTwoHops{550}, kQuietAfterFlick{2000};
 
   bool PoseIs(WindowId w, int pose) const {
     return desk_.ShapeRectangles(w, ShapeKind::Bounding) == OutlineRects(pose);

@@ -324,8 +324,16 @@ class RightClickOnTheRing : public WineStageOnBottomPanel, public testing::WithP
 TEST_P(RightClickOnTheRing, OpensTheMenuOnlyOnAnOpaquePixel) {
   const auto pixel = RingPixel(GetParam().opaque);
   ASSERT_TRUE(pixel);
-  desk.ClickAt(pixel->first, pixel->second, 3);
-  const bool opened = e2e::WaitUntil([&] { return !Menus().empty(); }, GetParam().opensMenu ? 10s : 1500ms);
+  const auto click = [&] { desk.ClickAt(pixel->first, pixel->second, 3); };
+  const auto open = [&] { return !Menus().empty(); };
+  // A click that opened nothing where it should is made again.
+  bool opened = false;
+  if (GetParam().opensMenu) {
+    opened = e2e::ClickUntil(click, open, open, 30s);
+  } else {
+    click();
+    opened = e2e::WaitUntil(open, 1500ms);
+  }
   EXPECT_EQ(opened, GetParam().opensMenu);
   if (opened) SaveScreenshot("menu");
   desk.Key("Escape");
@@ -364,12 +372,17 @@ TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse
 TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeavesNoWindow) {
   const auto pixel = RingPixel(true);
   ASSERT_TRUE(pixel);
-  desk.ClickAt(pixel->first, pixel->second, 3);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
+  // Wine may let a click go while the stage is still settling after its
+  // start: one that opened nothing is made again.
+  const auto menuOpen = [&] { return Menus().size() == 1; };
+  ASSERT_TRUE(e2e::ClickUntil([&] { desk.ClickAt(pixel->first, pixel->second, 3); }, menuOpen, menuOpen, 30s))
+      << "no menu";
   // "終了" is the menu's last entry.
   const Rect menu = desk.Geometry(Menus().front());
+  const e2e::Capture unlit = desk.Grab(menu);
   desk.MouseMove(menu.x + menu.width / 2, menu.bottom() - 8);
-  std::this_thread::sleep_for(300ms);
+  // The item under the pointer lights up before the click.
+  e2e::WaitUntil([&] { return desk.ChangedSince(unlit); }, 5s);
   const Clock::time_point click = Clock::now();
   desk.Click(1);
   const bool ended = e2e::WaitUntil([&] { return !game->Running(); }, 5s);
@@ -384,12 +397,16 @@ TEST_F(WineStageOnBottomPanel, ExitFromTheMenuEndsTheProcessWithinASecondAndLeav
 TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
   const auto pixel = RingPixel(true);
   ASSERT_TRUE(pixel);
-  desk.ClickAt(pixel->first, pixel->second, 3);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
+  // Wine may let a click go while the stage is still settling after its
+  // start: one that opened nothing is made again.
+  const auto menuOpen = [&] { return Menus().size() == 1; };
+  ASSERT_TRUE(e2e::ClickUntil([&] { desk.ClickAt(pixel->first, pixel->second, 3); }, menuOpen, menuOpen, 30s))
+      << "no menu";
   // "バージョン情報" is the middle entry of the three.
   const Rect menu = desk.Geometry(Menus().front());
+  const e2e::Capture unlit = desk.Grab(menu);
   desk.MouseMove(menu.x + menu.width / 2, menu.y + menu.height / 2);
-  std::this_thread::sleep_for(300ms);
+  e2e::WaitUntil([&] { return desk.ChangedSince(unlit); }, 5s);
   desk.Click(1);
   std::optional<WindowId> box;
   ASSERT_TRUE(e2e::WaitUntil(
