@@ -290,7 +290,10 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     e2e::TickPlayer player(desk, *this,
                            {[&](int x, int y) {
                               boyMax = std::max(boyMax, desk.Geometry(boy).x);
-                              moved = moved && pointer->To(x, y) && XSeesPointerAt(x, y, 2s);
+                              // The catcher goes at the bout's end, just before the
+                              // winner's pose shows; the X server then loses the pointer.
+                              moved = moved && pointer->To(x, y) &&
+                                      (XSeesPointerAt(x, y, 2s) || CatcherWindows(desk, game->pid()).empty());
                               return moved;
                             },
                             {}});
