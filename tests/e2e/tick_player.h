@@ -63,7 +63,7 @@ class TickPlayer {
     auto moved = Clock::now(), boyDown = moved - 1s;
     auto quiet = kQuietTick;
     while (Clock::now() < deadline) {
-      if (PoseIs(stage_.boy, kBoyPushing) || PoseIs(stage_.bear, kBearPushing)) {
+      if (Ended()) {
         out.winner = PoseIs(stage_.boy, kBoyPushing) ? Winner::Boy : Winner::Bear;
         out.lastFlickUp = high_;
         return out;
@@ -77,19 +77,22 @@ class TickPlayer {
         streak = boy.x > boyX ? streak + (boy.x - boyX) : 0;
         boyX = boy.x;
       }
-      const bool boyHops = boy.y < ground && !boyUp;
-      bool bearHops = bear.y < ground && !bearUp;
-      if (boyUp && boy.y >= ground) boyDown = now;
+      // A hop is two pixels up; the loser's fall after an ending rises
+      // higher or not at all.
+      const bool boyHops = boy.y == ground - 2 && !boyUp;
+      bool bearHops = bear.y == ground - 2 && !bearUp;
+      if (boyUp && boy.y != ground - 2) boyDown = now;
       // The bear's hop right after the boy's belongs to the same tick, and
       // the next tick comes a tick later than usual.
       if (bearHops && (boyUp || now - boyDown < 60ms)) {
         bearHops = false;
         quiet = kQuietAfterTwoHops;
       }
-      boyUp = boy.y < ground;
-      bearUp = bear.y < ground;
-      // A tick that showed no hop: move on all the same.
-      if (boyHops || bearHops || now - moved > quiet) {
+      boyUp = boy.y == ground - 2;
+      bearUp = bear.y == ground - 2;
+      // A tick that showed no hop: move on all the same. No move once the
+      // bout has ended (its sample decided the fall).
+      if ((boyHops || bearHops || now - moved > quiet) && !Ended()) {
         const bool armed = grappling && (hooks_.armed ? hooks_.armed() : streak >= 3);
         if (!Move(armed, out)) return std::nullopt;
         moved = Clock::now();
@@ -107,6 +110,8 @@ class TickPlayer {
   // dropped, so the next comes 400 ms after. The waits end between the
   // next tick and the one after.
   static constexpr std::chrono::milliseconds kQuietTick{350}, kQuietAfterTwoHops{550}, kQuietAfterFlick{2000};
+
+  bool Ended() const { return PoseIs(stage_.boy, kBoyPushing) || PoseIs(stage_.bear, kBearPushing); }
 
   bool PoseIs(WindowId w, int pose) const {
     return desk_.ShapeRectangles(w, ShapeKind::Bounding) == OutlineRects(pose);
