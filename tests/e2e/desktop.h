@@ -48,13 +48,14 @@ bool HasInputDevice();
 // last value.
 bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
 
-// Clicks until the program has taken a click and done what it asked. A
-// click that comes while the program still pumps messages at the end of its
-// last step, before it writes its new state, is handled in the old state
-// and lost, which no look at the screen can foresee. So the click is made
-// again unless `taken` (its first sign) and then `done` each come within
-// 3 s; the steps clicked here ignore a click that comes once they run, or
-// run once more.
+// Clicks (or presses a key) until the program has taken it and done what
+// it asked. A click that comes while the program still pumps messages at
+// the end of a step, before it writes its new state, is handled in the old
+// state and lost, and a menu takes keys only once it holds the keyboard;
+// neither shows on the screen beforehand. So the input is made again unless
+// `taken` (its first sign) and then `done` each come within 3 s; the steps
+// driven this way ignore an input that comes once they run, or run once
+// more.
 bool ClickUntil(const std::function<void()>& click, const std::function<bool()>& taken,
                 const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
