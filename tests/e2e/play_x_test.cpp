@@ -342,10 +342,13 @@ TEST_F(MatchFlowOnDesktop, FirstClickSetsUpTheBoutAndSecondShowsTheWrestlersASec
   const e2e::Capture waiting = desk.Grab(desk.Geometry(p.mbox));
   auto clicked = Clock::now();
   double figureWent = -1;
+  const Rect m = desk.Geometry(p.mbox);
   ASSERT_TRUE(e2e::ClickUntil(
       [&] {
-        p.ClickMessageBox();
+        // The button goes down after this, once xdotool has started.
+        desk.MouseMove(m.x + m.width / 2, m.y + m.height / 2);
         clicked = Clock::now();
+        desk.Click(1);
       },
       [&] { return desk.ChangedSince(waiting); },
       [&] {
