@@ -44,6 +44,16 @@ bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds time
   return true;
 }
 
+bool ClickUntil(const std::function<void()>& click, const std::function<bool()>& taken,
+                const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    click();
+    if (WaitUntil([&] { return taken() || done(); }, 3s) && WaitUntil(done, 3s)) return true;
+  }
+  return done();
+}
+
 namespace {
 
 pid_t Spawn(const std::vector<std::string>& argv, bool searchPath, const std::vector<std::string>& env = {},
@@ -539,14 +549,27 @@ Capture Desktop::Grab(Rect area) const {
   return {area, std::move(pixels)};
 }
 
+bool Desktop::ChangedSince(const Capture& before) const {
+  const Rect a = before.area();
+  const Capture now = Grab(a);
+  for (int y = a.y; y < a.bottom(); ++y) {
+    for (int x = a.x; x < a.right(); ++x) {
+      if (now.At(x, y) != before.At(x, y)) return true;
+    }
+  }
+  return false;
+}
+
 bool Desktop::SavePng(const std::string& path) const {
   Sync();
   return Run({"import", "-window", "root", path}) == 0;
 }
 
 void Desktop::MouseMove(int x, int y) const {
-  // xdotool's --sync waits 15 s when the pointer is already there.
-  Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  // Through XTEST on this connection: no process to start, so a move reaches
+  // the server within a tick of the game also on a loaded machine.
+  XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
+  XSync(dpy_, False);
   WaitUntil(
       [&] {
         Window rootReturn = 0, child = 0;

@@ -1,7 +1,7 @@
 // A small Xlib helper for end-to-end tests: it starts the program, finds its
 // windows by WM_WINDOW_ROLE (the form's name), reads back what the X server
 // knows about them (geometry, map state, shapes, _NET_WM_STATE, pixels) and
-// drives the pointer and keyboard through xdotool.
+// moves the pointer through XTEST, clicks and types through xdotool.
 //
 // Tests run under tests/e2e/with_desktop.sh, which provides DISPLAY.
 #pragma once
@@ -47,6 +47,17 @@ bool HasInputDevice();
 // Polls cond every 20 ms until it holds or the timeout passes; returns its
 // last value.
 bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
+
+// Clicks (or presses a key) until the program has taken it and done what
+// it asked. A click that comes while the program still pumps messages at
+// the end of a step, before it writes its new state, is handled in the old
+// state and lost, and a menu takes keys only once it holds the keyboard;
+// neither shows on the screen beforehand. So the input is made again unless
+// `taken` (its first sign) and then `done` each come within 3 s; the steps
+// driven this way ignore an input that comes once they run, or run once
+// more.
+bool ClickUntil(const std::function<void()>& click, const std::function<bool()>& taken,
+                const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // A child process, killed (SIGTERM, then SIGKILL) when this goes away.
 class Program {
@@ -196,6 +207,8 @@ class Desktop {
   // Reads the screen's pixels in area (root coordinates).
   Capture Grab(Rect area) const;
   Capture GrabScreen() const { return Grab(Screen()); }
+  // Some pixel of before's area differs on the screen now.
+  bool ChangedSince(const Capture& before) const;
   // Saves the whole screen as PNG (ImageMagick's import); true on success.
   bool SavePng(const std::string& path) const;
 
@@ -208,7 +221,8 @@ class Desktop {
   // empty when it has none. In cursor_name.cpp, which only e2e_tests links.
   std::string CursorName() const;
 
-  // Pointer and keyboard through xdotool.
+  // The pointer through XTEST (MouseMove returns once the server has it
+  // there); buttons and keys through xdotool.
   void MouseMove(int x, int y) const;
   void Click(int button) const;
   void ClickAt(int x, int y, int button) const;

@@ -253,10 +253,12 @@ TEST_F(StageFollowsTheDesktop, PanelGoneAndBackWhileWaitingMovesTheStageWithinAS
 // panel goes in the approach and comes back later in the bout.
 TEST_F(StageFollowsTheDesktop, PanelGoneAndBackDuringABoutMovesTheWrestlersAndTheBoutComesToItsResult) {
   ClickMessageBox();
-  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(disp); }, 3s));
-  std::this_thread::sleep_for(300ms);
-  ClickMessageBox();
-  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(boy) && desk.Viewable(bear); }, 4s));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(disp); }, 10s));
+  // A click the set-up's last pump takes is lost; the call's start shows in
+  // the message box ("Click!" goes).
+  const e2e::Capture waiting = desk.Grab(desk.Geometry(mbox));
+  ASSERT_TRUE(e2e::ClickUntil([&] { ClickMessageBox(); }, [&] { return desk.ChangedSince(waiting); },
+                              [&] { return desk.Viewable(boy) && desk.Viewable(bear); }, 20s));
   const int boyLeft = Now().BoySetUpLeft();
 
   // A wrestler stands on the ground or hops two pixels above it; after the

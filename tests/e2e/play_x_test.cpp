@@ -21,6 +21,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "sprites/outlines.h"
+#include "tick_player.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ constexpr std::uint32_t kGaugeGreen = 0x00ff00;
 constexpr int kBoyReady = 1, kBoyPushing = 2, kBoyFaceDown = 3, kBoyOnBack = 4, kBoyRiding = 5, kBoyFront = 6;
 constexpr int kBearReady = 8, kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
 
-// The pointer waggles on one of two levels, far from every stage window; a
-// change of level is a flick of 300 pixels.
-constexpr int kLowLevel = 560, kHighLevel = 260;
+// The random waggle stays on one level, far from every stage window.
+constexpr int kLowLevel = e2e::TickPlayer::kLowLevel;
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -58,9 +58,9 @@ struct BoutOutcome {
   int loserDrop = 0;         // how far the loser's top lies below the winner's
 };
 
-// A scripted player: clicks the message box, waggles the pointer so that
-// consecutive samples often reverse, watches the gauge and flicks as soon as
-// the boy's finish is armed.
+// A scripted player: clicks the message box, waggles the pointer at random
+// or, to win, once in every tick of the game (e2e::TickPlayer), watching the
+// gauge and flicking as soon as the boy's finish is armed.
 class Player : public e2e::StageWindows {
  public:
   Player(const e2e::Desktop& desk, pid_t pid) : desk_(desk), pid_(pid) {}
@@ -131,9 +131,22 @@ class Player : public e2e::StageWindows {
 
   // Picks an item of the popup menu by the keyboard: 1 the tally, 2 the
   // version box, 3 exit (separators are skipped).
-  bool ChooseMenuItem(int index) const {
-    if (!OpenMenu()) return false;
-    for (int i = 0; i < index; ++i) desk_.Key("Down");
+  bool ChooseMenuItem(int index) const { return OpenMenu() && PickWithKeys(index); }
+
+  // Moves the open menu's highlight down to item `index` and takes it. The
+  // menu takes keys once it holds the keyboard, which may be a while after
+  // it shows on a loaded machine; each Down is waited for in the menu's
+  // picture, and pressed again when it changed nothing.
+  bool PickWithKeys(int index) const {
+    const auto menus = Popups();
+    if (menus.size() != 1) return false;
+    desk_.MouseMove(5, 5);  // no item under the pointer
+    const Rect r = desk_.Geometry(menus.front());
+    for (int i = 0; i < index; ++i) {
+      const e2e::Capture before = desk_.Grab(r);
+      const auto moved = [&] { return desk_.ChangedSince(before); };
+      if (!e2e::ClickUntil([&] { desk_.Key("Down"); }, moved, moved, 15s)) return false;
+    }
     desk_.Key("Return");
     return true;
   }
@@ -141,36 +154,27 @@ class Player : public e2e::StageWindows {
   // State "waits": one click sets the bout up; the face-off figure shows.
   bool SetUpBout() const {
     ClickMessageBox();
-    if (!e2e::WaitUntil([&] { return Shows(disp); }, 3s)) return false;
-    return SettleInWait();
+    return e2e::WaitUntil([&] { return Shows(disp) && !Shows(boy); }, 10s);
   }
 
-  // State "wait": one click starts the bout; the wrestlers show about a
-  // second later.
+  // State "wait": a click starts the bout; the wrestlers show about a second
+  // later. The set-up writes its state word after a last pump, so a click may
+  // come too early; the start sequence's first sign is the message box
+  // changing ("Click!" goes).
   bool StartBout() const {
-    ClickMessageBox();
-    return e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 4s);
+    const Rect m = desk_.Geometry(mbox);
+    const e2e::Capture before = desk_.Grab(m);
+    return e2e::ClickUntil([&] { ClickMessageBox(); }, [&] { return desk_.ChangedSince(before); },
+                           [&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 20s);
   }
 
-  // The set-up writes its state word after a last pump; a click must not
-  // arrive before it.
-  bool SettleInWait() const {
-    std::this_thread::sleep_for(300ms);
-    return Shows(disp) && !Shows(boy);
-  }
-
-  // A fresh x at least 40 pixels from the last, on the current level.
+  // A fresh x at least 40 pixels from the last, on the low level.
   void Waggle() {
     std::uniform_int_distribution<int> pick(340, 940);
     int x = pick(rng_);
     while (std::abs(x - lastX_) < 40) x = pick(rng_);
     lastX_ = x;
-    desk_.MouseMove(x, high_ ? kHighLevel : kLowLevel);
-  }
-
-  void Flick() {
-    high_ = !high_;
-    Waggle();
+    desk_.MouseMove(x, kLowLevel);
   }
 
   // Waggles for shoves until poll returns true or the time is up; polls
@@ -187,38 +191,46 @@ class Player : public e2e::StageWindows {
     return poll();
   }
 
-  // Plays a started bout to its result. A flick is made as soon as gauge
-  // box 3 is green, and again only after a second without a result.
-  std::optional<BoutOutcome> PlayBout(std::chrono::milliseconds timeout) {
+  // Plays a started bout to its result: moving once a tick and flicking as
+  // soon as gauge box 3 is green, or with the pointer still.
+  std::optional<BoutOutcome> PlayBout(std::chrono::milliseconds timeout, bool still = false) {
     BoutOutcome out;
-    auto lastFlick = Clock::now() - 10s;
-    auto ended = [&] {
-      if (PoseOf(boy, {kBoyPushing}) >= 0) {
-        out.winner = Side::Boy;
-        return true;
-      }
-      if (PoseOf(bear, {kBearPushing}) >= 0) {
-        out.winner = Side::Bear;
-        return true;
-      }
-      if (Clock::now() - lastFlick > 1s && GaugeBoxGreen(3)) {
-        Flick();
-        lastFlick = Clock::now();
-        ++out.flicks;
-        out.lastFlickUp = high_;
-      }
-      return false;
-    };
-    if (!WaggleUntil(ended, timeout)) return std::nullopt;
+    if (still) {
+      const bool ended = e2e::WaitUntil(
+          [&] {
+            out.winner = PoseOf(boy, {kBoyPushing}) >= 0 ? Side::Boy : Side::Bear;
+            return out.winner == Side::Boy || PoseOf(bear, {kBearPushing}) >= 0;
+          },
+          timeout);
+      if (!ended) return std::nullopt;
+    } else {
+      e2e::TickPlayer tick(desk_, *this,
+                           {[&](int x, int y) {
+                              desk_.MouseMove(x, y);
+                              return true;
+                            },
+                            [&] { return GaugeBoxGreen(3); }});
+      const auto played = tick.PlayBout(timeout);
+      if (!played) return std::nullopt;
+      out.winner = played->winner == e2e::TickPlayer::Winner::Boy ? Side::Boy : Side::Bear;
+      out.flicks = played->flicks;
+      out.lastFlickUp = played->lastFlickUp;
+    }
     // The loser falls for half a second, then takes the fallen pose.
     const std::vector<int> fallen =
         out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack} : std::vector{kBoyFaceDown, kBoyOnBack};
     const WindowId loser = out.winner == Side::Boy ? bear : boy;
     e2e::WaitUntil([&] { return PoseOf(loser, fallen) >= 0; }, 2s);
     out.fallen = Clock::now();
-    // The window manager applies the landing move a moment after the pose.
-    std::this_thread::sleep_for(200ms);
-    out.loserDrop = desk_.Geometry(loser).y - desk_.Geometry(out.winner == Side::Boy ? boy : bear).y;
+    // The landing move may reach the server a moment after the pose: on the
+    // ground, or six pixels below it after a push-out.
+    const WindowId winner = out.winner == Side::Boy ? boy : bear;
+    e2e::WaitUntil(
+        [&] {
+          out.loserDrop = desk_.Geometry(loser).y - desk_.Geometry(winner).y;
+          return out.loserDrop == 0 || out.loserDrop == 6;
+        },
+        2s);
     out.boyPose = PoseOf(boy, {kBoyReady, kBoyPushing, kBoyFaceDown, kBoyOnBack});
     out.bearPose = PoseOf(bear, {kBearReady, kBearPushing, kBearFaceDown, kBearOnBack});
     return out;
@@ -239,7 +251,6 @@ class Player : public e2e::StageWindows {
           return next.has_value();
         },
         timeout);
-    if (next == true && !SettleInWait()) return std::nullopt;
     return next;
   }
 
@@ -271,7 +282,6 @@ class Player : public e2e::StageWindows {
   pid_t pid_;
   std::mt19937 rng_{20261220};
   int lastX_ = 640;
-  bool high_ = false;
 };
 
 class PlayFixture : public ::testing::Test {
@@ -322,21 +332,35 @@ TEST_F(MatchFlowOnDesktop, FirstClickSetsUpTheBoutAndSecondShowsTheWrestlersASec
   ASSERT_FALSE(p.Shows(p.bear));
 
   p.ClickMessageBox();
-  ASSERT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.disp); }, 3s)) << "no face-off figure after the first click";
+  ASSERT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.disp); }, 10s)) << "no face-off figure after the first click";
   EXPECT_FALSE(p.Shows(p.boy));
   EXPECT_FALSE(p.Shows(p.bear));
   EXPECT_TRUE(p.Shows(p.mbox));
-  ASSERT_TRUE(p.SettleInWait());
 
-  p.ClickMessageBox();
-  const auto clicked = Clock::now();
-  // During the call the face-off figure still stands and nobody wrestles.
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(p.Shows(p.disp)) << "the face-off figure went before the call ended";
-  EXPECT_FALSE(p.Shows(p.boy));
-  ASSERT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.boy) && p.Shows(p.bear); }, 3s)) << "the wrestlers never showed";
+  // A click that came before the set-up had finished is lost and made again
+  // (the call shows first as "Click!" going); times count from the last.
+  const e2e::Capture waiting = desk.Grab(desk.Geometry(p.mbox));
+  auto clicked = Clock::now();
+  double figureWent = -1;
+  const Rect m = desk.Geometry(p.mbox);
+  ASSERT_TRUE(e2e::ClickUntil(
+      [&] {
+        // The button goes down after this, once xdotool has started.
+        desk.MouseMove(m.x + m.width / 2, m.y + m.height / 2);
+        clicked = Clock::now();
+        desk.Click(1);
+      },
+      [&] { return desk.ChangedSince(waiting); },
+      [&] {
+        // During the call the face-off figure still stands and nobody wrestles.
+        if (figureWent < 0 && !p.Shows(p.disp)) figureWent = Seconds(Clock::now() - clicked);
+        return p.Shows(p.boy) && p.Shows(p.bear);
+      },
+      20s))
+      << "the wrestlers never showed";
   const double after = Seconds(Clock::now() - clicked);
   EXPECT_FALSE(p.Shows(p.disp));
+  EXPECT_GE(figureWent, 0.9) << "the face-off figure went before the call ended";
   EXPECT_GE(after, 0.9);
   EXPECT_LE(after, 1.8);
   EXPECT_TRUE(p.Shows(p.mbox)) << "the message box goes only when the wrestlers meet";
@@ -439,19 +463,28 @@ INSTANTIATE_TEST_SUITE_P(Pointer, ApproachOnDesktop,
 
 using GrappleOnDesktop = PlayFixture;
 
-// A waggle that turns into a flick as soon as the gauge shows three boxes
-// finishes each bout: the winner pushes, the loser lies fallen; after three
-// bouts the match ends with the message box and no face-off figure.
-TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
+// A move every tick that turns into a flick as soon as the gauge shows three
+// boxes finishes each bout, and so does the bear when the pointer stands
+// still: the winner pushes, the loser lies fallen; after three bouts the
+// match ends with the message box and no face-off figure.
+struct MatchCase {
+  const char* name;
+  bool still;
+};
+
+class MatchOnDesktop : public PlayFixture, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(MatchOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
   Player& p = *player;
+  const bool still = GetParam().still;
   ASSERT_TRUE(p.SetUpBout());
   std::vector<BoutOutcome> bouts;
   for (int bout = 1; bout <= 3; ++bout) {
     SCOPED_TRACE("bout " + std::to_string(bout));
     ASSERT_TRUE(p.StartBout()) << "the bout did not start";
-    auto outcome = p.PlayBout(60s);
+    auto outcome = p.PlayBout(60s, still);
     ASSERT_TRUE(outcome) << "no result within a minute";
-    if (bout == 1) SaveScreenshot("bout_result");
+    if (bout == 1) SaveScreenshot(std::string("bout_result_") + GetParam().name);
     // A push-out lands the loser six pixels below the ground, on his back;
     // a throw (the flick up) or a slap-down (the flick down) on the ground.
     const bool pushedOut = outcome->loserDrop == 6;
@@ -492,16 +525,20 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
     EXPECT_EQ(*next, bout < 3) << "a match is three bouts";
     if (!*next) break;
     const double setUp = Seconds(Clock::now() - outcome->fallen);
-    EXPECT_GE(setUp, 2.8 + 0.3);  // the settling pause of the driver included
-    EXPECT_LE(setUp, 4.0 + 0.3);
+    EXPECT_GE(setUp, 2.8);
+    EXPECT_LE(setUp, 4.0);
   }
   ASSERT_EQ(bouts.size(), 3u);
   const int wins = int(std::count_if(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; }));
-  EXPECT_GE(wins, 1) << "the gauge-watching flick never won a bout";
+  if (still) {
+    EXPECT_EQ(wins, 0) << "the boy won without a shove";
+  } else {
+    EXPECT_GE(wins, 1) << "the gauge-watching flick never won a bout";
+  }
   EXPECT_TRUE(p.Shows(p.mbox));
   EXPECT_FALSE(p.Shows(p.disp));
   EXPECT_FALSE(p.Shows(p.bear));
-  SaveScreenshot("match_end");
+  SaveScreenshot(std::string("match_end_") + GetParam().name);
   if (wins == 3) {
     EXPECT_EQ(p.PoseOf(p.boy, {kBoyRiding}), kBoyRiding);
     EXPECT_TRUE(e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s)) << "no celebration after 3-0";
@@ -525,6 +562,10 @@ TEST_F(GrappleOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
     EXPECT_TRUE(p.ViewableConfetti().empty()) << "a celebration after " << wins << " wins";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pointer, MatchOnDesktop,
+                         ::testing::Values(MatchCase{"MovedOnceATick", false}, MatchCase{"Still", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Each unanswered advance of the boy pushes both wrestlers a pixel to the
 // right and lights one more box; an advance of the bear pushes them left and
@@ -598,7 +639,7 @@ TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
         return std::abs(2 * client.x + client.width - screen.width) <= 2 &&
                std::abs(2 * client.y + client.height - screen.height) <= 2;
       },
-      2s);
+      10s);
   EXPECT_NEAR(client.x + client.width / 2.0, screen.width / 2.0, 1) << "client " << client;
   EXPECT_NEAR(client.y + client.height / 2.0, screen.height / 2.0, 1) << "client " << client;
   EXPECT_EQ(client.width, 263);
@@ -611,9 +652,9 @@ TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
   EXPECT_GE(frame.bottom(), client.bottom());
 
   // Every text area holds ink, darker than the light background: the name, the
-  // version, the notice and the button's caption.
-  std::this_thread::sleep_for(200ms);
-  const e2e::Capture shot = desk.Grab(client);
+  // version, the notice and the button's caption. The box may be painted a
+  // while after it maps; the last reading is judged.
+  e2e::Capture shot = desk.Grab(client);
   struct Area {
     const char* what;
     Rect r;  // pixels inside the client area
@@ -632,6 +673,12 @@ TEST_F(VersionBoxOnDesktop, MenuOpensItCentredWithItsTextsAndEnterClosesIt) {
     }
     return dark;
   };
+  e2e::WaitUntil(
+      [&] {
+        shot = desk.Grab(client);
+        return std::all_of(std::begin(areas), std::end(areas), [&](const Area& a) { return ink(a.r) > 10; });
+      },
+      10s);
   for (const Area& a : areas) EXPECT_GT(ink(a.r), 10) << "no text in the " << a.what;
   SaveScreenshot("version_box");
 
@@ -660,18 +707,28 @@ struct ExitCase {
 
 class ExitOnDesktop : public PlayFixture, public ::testing::WithParamInterface<ExitCase> {
  protected:
-  // Plays matches until one ends in a clean sweep; false if none came in time.
-  bool ReachCelebration() {
+  // Plays matches until one ends in a clean sweep and the confetti falls;
+  // a bout the bear wins means another match.
+  void ReachCelebration() {
     Player& p = *player;
-    const auto deadline = Clock::now() + 150s;
+    const auto deadline = Clock::now() + 240s;
+    int matches = 0, boutsWon = 0, boutsLost = 0;
     while (Clock::now() < deadline) {
       const auto bouts = p.PlayMatch();
-      if (bouts.size() != 3) return false;
-      const bool sweep = std::all_of(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; });
-      if (sweep) return e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 6s);
-      if (!e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 3s)) return false;
+      ++matches;
+      ASSERT_EQ(bouts.size(), 3u) << "match " << matches << " stopped after " << bouts.size()
+                                  << " bouts: a bout did not start, end or lead on in time";
+      const auto won = std::count_if(bouts.begin(), bouts.end(), [](const auto& b) { return b.winner == Side::Boy; });
+      boutsWon += int(won);
+      boutsLost += int(3 - won);
+      if (won == 3) {
+        ASSERT_TRUE(e2e::WaitUntil([&] { return !p.ViewableConfetti().empty(); }, 10s)) << "no confetti after 3-0";
+        return;
+      }
+      ASSERT_TRUE(e2e::WaitUntil([&] { return p.Shows(p.mbox); }, 5s)) << "no message box after the match";
     }
-    return false;
+    FAIL() << "no 3-0 match in " << matches << " matches (" << boutsWon << " bouts won, " << boutsLost
+           << " lost): the player that moves once a tick no longer wins";
   }
 };
 
@@ -692,19 +749,13 @@ TEST_P(ExitOnDesktop, ExitEndsTheProgramAtOnceAndLeavesNoWindow) {
       ASSERT_TRUE(e2e::WaitUntil([&] { return !p.Shows(p.mbox); }, 30s)) << "the wrestlers never met";
       std::this_thread::sleep_for(300ms);
       break;
-    case Phase::Celebration:
-      if (!ReachCelebration()) GTEST_SKIP() << "no 3-0 match within the time allowed; the celebration was not reached";
-      std::this_thread::sleep_for(500ms);
-      break;
+    case Phase::Celebration: ASSERT_NO_FATAL_FAILURE(ReachCelebration()); break;
   }
   ASSERT_FALSE(GameWindows().empty());
   ASSERT_TRUE(game->Running());
   ASSERT_TRUE(p.OpenMenu()) << "no menu";
-  desk.Key("Down");
-  desk.Key("Down");
-  desk.Key("Down");
+  ASSERT_TRUE(p.PickWithKeys(3)) << "the menu took no keys";
   const auto chosen = Clock::now();
-  desk.Key("Return");
   EXPECT_TRUE(e2e::WaitUntil([&] { return !game->Running(); }, 1s)) << "still running a second after 終了";
   EXPECT_LE(Seconds(Clock::now() - chosen), 1.0);
   EXPECT_EQ(game->ExitStatus(), 0);

@@ -26,6 +26,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "sprites/outlines.h"
+#include "tick_player.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ using e2e::WindowId;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBoyPushing = 2, kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
+constexpr int kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
 const std::vector<std::string> kStageRoles = {"FrmBase", "frmPow", "FrmMbox", "frmPlayer", "frmCom", "FrmDisp"};
 
 bool IsStageRole(const std::string& role) {
@@ -195,16 +196,19 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
   // State "waits": a click sets the bout up.
   void SetUpBout() {
     ASSERT_TRUE(ClickMessageBox());
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 5s))
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 10s))
         << "the click set up no bout; pointer at " << desk.PointerPosition().first << ","
         << desk.PointerPosition().second << ", message box " << desk.Geometry(mbox);
-    std::this_thread::sleep_for(300ms);  // the set-up writes its state after a last pump
   }
 
-  // State "wait": a click starts the bout.
+  // State "wait": a click starts the bout. The set-up writes its state after
+  // a last pump, and a click handled there is lost; the screen cannot show
+  // the call beginning here (XWayland's root holds no pixels), so a click
+  // not followed by the wrestlers is made again.
   void StartBout() {
-    ASSERT_TRUE(ClickMessageBox());
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(boy) && Shows(bear) && !Shows(disp); }, 5s))
+    const auto started = [&] { return Shows(boy) && Shows(bear) && !Shows(disp); };
+    bool clicked = true;
+    ASSERT_TRUE(e2e::ClickUntil([&] { clicked = clicked && ClickMessageBox(); }, started, started, 20s) && clicked)
         << "the click started no bout";
   }
 
@@ -227,18 +231,9 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
     return e2e::WaitUntil([&] { return desk.PointerPosition() == std::pair{x, y}; }, timeout);
   }
 
-  // A fresh x, far from the stage, at least 40 pixels from the last.
-  int NextX() {
-    int x = 340 + int(next_ % 601);
-    next_ = next_ * 1103515245u + 12345u;
-    if (std::abs(x - pointer->x()) < 40) x = x < 640 ? x + 300 : x - 300;
-    return x;
-  }
-
   e2e::Desktop desk;
   std::unique_ptr<CompositorPointer> pointer;
   std::unique_ptr<e2e::Program> game;
-  unsigned next_ = 20261220u;
 };
 
 TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
@@ -284,37 +279,33 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     EXPECT_NE(desk.KeyboardFocus(), catcher) << "the catcher has the keyboard focus";
     EXPECT_FALSE(stageCursor.empty());
 
-    // Waggle far from the stage: the boy shoves toward the bear (his window
-    // moves right). Once they have met, a flick every second throws or slaps
-    // the bear down as soon as the boy has three unanswered shoves. (The
-    // gauge cannot be read: XWayland's root window holds no pixels.)
+    // Far from the stage, a move once in every tick of the game: the boy
+    // shoves toward the bear (his window moves right) in every tick, and a
+    // flick once he has three unanswered advances throws or slaps the bear
+    // down. (The gauge cannot be read: XWayland's root window holds no
+    // pixels; the advances show in the wrestlers' steps.)
     const int boyStart = desk.Geometry(boy).x;
     int boyMax = boyStart;
-    int flicks = 0;
-    bool lastUp = false;
-    auto lastFlick = Clock::now() - 10s;
-    std::optional<bool> boyWon;
-    const auto deadline = Clock::now() + 60s;
-    while (!boyWon && Clock::now() < deadline) {
-      ASSERT_TRUE(pointer->To(NextX(), pointer->y()));
-      boyMax = std::max(boyMax, desk.Geometry(boy).x);
-      if (PoseOf(boy, {kBoyPushing}) >= 0) boyWon = true;
-      if (PoseOf(bear, {kBearPushing}) >= 0) boyWon = false;
-      if (!boyWon && Clock::now() - lastFlick > 1s && !Shows(mbox)) {
-        lastUp = pointer->y() > 400;
-        ASSERT_TRUE(pointer->To(NextX(), lastUp ? 260 : 560));
-        lastFlick = Clock::now();
-        ++flicks;
-      }
-      std::this_thread::sleep_for(30ms);
-    }
-    ASSERT_TRUE(boyWon.has_value()) << "no result within a minute";
+    bool moved = true;
+    e2e::TickPlayer player(desk, *this,
+                           {[&](int x, int y) {
+                              boyMax = std::max(boyMax, desk.Geometry(boy).x);
+                              // The catcher goes at the bout's end, just before the
+                              // winner's pose shows; the X server then loses the pointer.
+                              moved = moved && pointer->To(x, y) &&
+                                      (XSeesPointerAt(x, y, 2s) || CatcherWindows(desk, game->pid()).empty());
+                              return moved;
+                            },
+                            {}});
+    const auto result = player.PlayBout(60s);
+    ASSERT_TRUE(moved) << "the X server did not follow the pointer";
+    ASSERT_TRUE(result) << "no result within a minute";
     EXPECT_GT(boyMax, boyStart) << "the boy never moved toward the bear";
-    if (*boyWon && flicks > 0) {
-      const int want = lastUp ? kBearOnBack : kBearFaceDown;
-      thrown = e2e::WaitUntil([&] { return PoseOf(bear, {want}) >= 0; }, 2s);
-      std::this_thread::sleep_for(200ms);                                // the landing move follows the pose
-      thrown = thrown && desk.Geometry(bear).y == desk.Geometry(boy).y;  // on the ground, not pushed out
+    if (result->winner == e2e::TickPlayer::Winner::Boy && result->flicks > 0) {
+      const int want = result->lastFlickUp ? kBearOnBack : kBearFaceDown;
+      // On the ground, not pushed out; the landing move may follow the pose.
+      thrown = e2e::WaitUntil(
+          [&] { return PoseOf(bear, {want}) >= 0 && desk.Geometry(bear).y == desk.Geometry(boy).y; }, 3s);
     }
 
     // Gone while the result is announced.
@@ -323,9 +314,8 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     EXPECT_TRUE(e2e::WaitUntil([&] { return Shows(mbox); }, 3s)) << "no result in the message box";
     EXPECT_TRUE(CatcherWindows(desk, game->pid()).empty());
     if (bout < 3 && !thrown) {
-      ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 5s)) << "the next bout was not set up";
+      ASSERT_TRUE(e2e::WaitUntil([&] { return Shows(disp); }, 10s)) << "the next bout was not set up";
       EXPECT_TRUE(CatcherWindows(desk, game->pid()).empty()) << "a catcher while the next bout waits";
-      std::this_thread::sleep_for(300ms);
     }
   }
   EXPECT_TRUE(thrown) << "no bout ended in a throw or a slap-down after a flick";
@@ -383,10 +373,11 @@ TEST(PointerCatcherOnPlainX, ABoutMapsNoWindowBesidesTheStage) {
     desk.ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1);
   };
   clickMessageBox();
-  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*disp); }, 5s));
-  std::this_thread::sleep_for(300ms);
-  clickMessageBox();
-  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*boy) && !desk.Viewable(*disp); }, 5s));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*disp); }, 10s));
+  const e2e::Capture waiting = desk.Grab(desk.Geometry(*mbox));
+  ASSERT_TRUE(e2e::ClickUntil(
+      clickMessageBox, [&] { return desk.ChangedSince(waiting); },
+      [&] { return desk.Viewable(*boy) && !desk.Viewable(*disp); }, 20s));
   // Three seconds of waggling: the approach and, often, the grapple.
   std::vector<WindowId> catchers;
   for (int i = 0; i < 30 && catchers.empty(); ++i) {

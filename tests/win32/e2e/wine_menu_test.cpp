@@ -152,9 +152,11 @@ class WineMenu : public testing::Test {
       return;
     }
     const Rect r = desk.Geometry(menu);
+    const e2e::Capture before = desk.Grab(r);
     desk.MouseMove(r.x + r.width / 2, last ? r.bottom() - 8 : r.y + r.height / 2);
-    // The menu highlights the item under the pointer before the click.
-    std::this_thread::sleep_for(150ms);
+    // The menu highlights the item under the pointer before the click (unless
+    // it was there already).
+    e2e::WaitUntil([&] { return desk.ChangedSince(before); }, 5s);
     desk.Click(1);
   }
 
@@ -164,8 +166,12 @@ class WineMenu : public testing::Test {
   void Reach(Phase phase) {
     ClickMbox();
     ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*disp); }, 10s)) << "no bout was set up";
-    ClickMbox();
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(*bear); }, 10s)) << "the bout did not start";
+    // A click the set-up's last pump takes is lost; the start shows first in
+    // the message box ("Click!" goes).
+    const e2e::Capture waiting = desk.Grab(mboxAt);
+    ASSERT_TRUE(e2e::ClickUntil([&] { ClickMbox(); }, [&] { return desk.ChangedSince(waiting); },
+                                [&] { return desk.Viewable(*bear); }, 30s))
+        << "the bout did not start";
     if (phase == Phase::Approach) return;
     bool contact = false;
     for (int i = 0; i < 120 && !contact; ++i) {
@@ -204,7 +210,7 @@ class WineMenu : public testing::Test {
     if (!menu) return std::nullopt;
     Pick(*menu, input, false);
     std::optional<WindowId> box;
-    e2e::WaitUntil([&] { return (box = VersionBox()).has_value(); }, 5s);
+    e2e::WaitUntil([&] { return (box = VersionBox()).has_value(); }, 15s);
     return box;
   }
 

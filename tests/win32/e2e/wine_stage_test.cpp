@@ -169,11 +169,16 @@ class WineStage : public testing::Test {
   void ChooseFromRingMenu(const std::function<int(const Rect&)>& entryY, Clock::time_point* clickedAt = nullptr) {
     const auto pixel = RingPixel(true);
     ASSERT_TRUE(pixel);
-    desk.ClickAt(pixel->first, pixel->second, 3);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Menus().size() == 1; }, 10s)) << "no menu";
+    // Wine may let a click go while the stage is still settling after its
+    // start: one that opened nothing is made again.
+    const auto menuOpen = [&] { return Menus().size() == 1; };
+    ASSERT_TRUE(e2e::ClickUntil([&] { desk.ClickAt(pixel->first, pixel->second, 3); }, menuOpen, menuOpen, 30s))
+        << "no menu";
     const Rect menu = desk.Geometry(Menus().front());
+    const e2e::Capture unlit = desk.Grab(menu);
     desk.MouseMove(menu.x + menu.width / 2, entryY(menu));
-    std::this_thread::sleep_for(300ms);
+    // The item under the pointer lights up before the click.
+    e2e::WaitUntil([&] { return desk.ChangedSince(unlit); }, 5s);
     if (clickedAt) *clickedAt = Clock::now();
     desk.Click(1);
   }
@@ -340,8 +345,16 @@ class RightClickOnTheRing : public WineStageOnBottomPanel, public testing::WithP
 TEST_P(RightClickOnTheRing, OpensTheMenuOnlyOnAnOpaquePixel) {
   const auto pixel = RingPixel(GetParam().opaque);
   ASSERT_TRUE(pixel);
-  desk.ClickAt(pixel->first, pixel->second, 3);
-  const bool opened = e2e::WaitUntil([&] { return !Menus().empty(); }, GetParam().opensMenu ? 10s : 1500ms);
+  const auto click = [&] { desk.ClickAt(pixel->first, pixel->second, 3); };
+  const auto open = [&] { return !Menus().empty(); };
+  // A click that opened nothing where it should is made again.
+  bool opened = false;
+  if (GetParam().opensMenu) {
+    opened = e2e::ClickUntil(click, open, open, 30s);
+  } else {
+    click();
+    opened = e2e::WaitUntil(open, 1500ms);
+  }
   EXPECT_EQ(opened, GetParam().opensMenu);
   if (opened) SaveScreenshot("menu");
   desk.Key("Escape");
@@ -359,9 +372,12 @@ TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse
   // Set up: the face-off figure comes out.
   desk.ClickAt(cx, cy, 1);
   ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 10s)) << "no bout was set up";
-  // Start: a second later the wrestlers replace the face-off figure.
-  desk.ClickAt(cx, cy, 1);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !desk.Viewable(Of("FrmDisp")) && desk.Viewable(Of("frmCom")); }, 10s))
+  // Start: a second later the wrestlers replace the face-off figure. A
+  // click the set-up's last pump takes is lost; the start shows first in the
+  // message box ("Click!" goes).
+  const e2e::Capture waiting = desk.Grab(mbox);
+  ASSERT_TRUE(e2e::ClickUntil([&] { desk.ClickAt(cx, cy, 1); }, [&] { return desk.ChangedSince(waiting); },
+                              [&] { return !desk.Viewable(Of("FrmDisp")) && desk.Viewable(Of("frmCom")); }, 30s))
       << "the bout did not start";
   // Waggle until the wrestlers meet: the message box goes away at contact.
   bool contact = false;
