@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/identity.h"
+#include "platform/numbers.h"
 #include "platform/qt/display_scale.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
@@ -274,8 +276,7 @@ class QtTimer final : public Timer {
   std::function<void()> changed_;
 };
 
-QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
-    : platform_(platform), width_(spec.width), height_(spec.height) {
+QtForm::QtForm(QtPlatform& platform, const FormSpec& spec) : PlacedForm(spec.width, spec.height), platform_(platform) {
   const bool dialog = spec.border == Border::FixedDialog;
   // A stage window is no window manager's business: override-redirect, so a
   // tiling or compositing manager can neither place it, frame it, list it
@@ -300,7 +301,7 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
   fixedSize_ = dialog;
   Place();
   hwnd_ = HWND(widget_->winId());
-  x11::SetIdentity(hwnd_, spec.name, "dosukoi");
+  x11::SetIdentity(hwnd_, spec.name, kProgramName);
   // Set once: a new bounding shape leaves the input shape alone.
   if (spec.clickThrough) x11::SetEmptyInputShape(hwnd_);
   platform_.FormLoaded(hwnd_, this);
@@ -309,10 +310,10 @@ QtForm::QtForm(QtPlatform& platform, const FormSpec& spec)
 QtForm::~QtForm() { Unload(); }
 
 int QtForm::PxX(double twips) const {
-  return int(std::lround(twips / platform_.Screen().twipsPerPixelX)) * platform_.Scale();
+  return TwipsToPixels(twips, platform_.Screen().twipsPerPixelX) * platform_.Scale();
 }
 int QtForm::PxY(double twips) const {
-  return int(std::lround(twips / platform_.Screen().twipsPerPixelY)) * platform_.Scale();
+  return TwipsToPixels(twips, platform_.Screen().twipsPerPixelY) * platform_.Scale();
 }
 
 void QtForm::Place() {
@@ -326,25 +327,6 @@ void QtForm::Place() {
   // Qt keeps the geometry of a hidden widget to itself until it is shown;
   // the X window should say where and how large the form is all the time.
   if (QWindow* window = widget_->windowHandle(); window != nullptr && !widget_->isVisible()) window->setGeometry(r);
-}
-
-void QtForm::Move(double left, double top) {
-  if (!Loaded()) return;
-  left_ = left;
-  top_ = top;
-  Place();
-}
-
-void QtForm::SetWidth(double twips) {
-  if (!Loaded()) return;
-  width_ = twips;
-  Place();
-}
-
-void QtForm::SetHeight(double twips) {
-  if (!Loaded()) return;
-  height_ = twips;
-  Place();
 }
 
 void QtForm::Show() {

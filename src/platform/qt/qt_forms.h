@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QRegion>
 
+#include "platform/placed_form.h"
 #include "platform/platform.h"
 #include "platform/qt/x11.h"
 #include "platform/region.h"
@@ -30,19 +31,12 @@ struct QtPicture final : Picture {
   QPixmap pixmap;
 };
 
-class QtForm final : public Form {
+class QtForm final : public PlacedForm {
  public:
   QtForm(QtPlatform& platform, const FormSpec& spec);
   ~QtForm() override;
 
   HWND hwnd() const override { return hwnd_; }
-  void Move(double left, double top) override;
-  void SetWidth(double twips) override;
-  void SetHeight(double twips) override;
-  double Left() const override { return Loaded() ? left_ : 0; }
-  double Top() const override { return Loaded() ? top_ : 0; }
-  double Width() const override { return Loaded() ? width_ : 0; }
-  double Height() const override { return Loaded() ? height_ : 0; }
 
   void Show() override;
   void Hide() override;
@@ -81,7 +75,7 @@ class QtForm final : public Form {
   int PxY(double twips) const;
 
  private:
-  void Place();
+  void Place() override;
   void EndModal();
   std::vector<x11::ShapeRect> Native(const QRegion& logical) const;
   void CutByAlpha(std::optional<QRegion> after);
@@ -98,8 +92,7 @@ class QtForm final : public Form {
   bool clickThrough_ = false;
   bool alphaCut_ = false;                    // SetCutting
   std::optional<std::uint32_t> serverFill_;  // UpdateServerFill
-  double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  std::optional<QRegion> shape_;  // Qt's pixels; none: the whole window
+  std::optional<QRegion> shape_;             // Qt's pixels; none: the whole window
   std::vector<std::unique_ptr<QtLabel>> labels_;
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;
   std::vector<std::unique_ptr<QtButton>> buttons_;

@@ -18,16 +18,44 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-namespace plat::x11 {
-namespace {
+#include "platform/identity.h"
+#include "platform/qt/qt_connection.h"
 
-// Qt's own connection, so that our requests are ordered with Qt's.
-Display* Dpy() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+namespace plat::x11 {
+
+namespace {
+QNativeInterface::QX11Application* QtX11() {
+  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+}  // namespace
+
+Display* QtDisplay() {
+  auto* x11 = QtX11();
   return x11 ? x11->display() : nullptr;
 }
 
+xcb_connection_t* QtConnection() {
+  auto* x11 = QtX11();
+  return x11 ? x11->connection() : nullptr;
+}
+
+bool IsQtWindow(unsigned long window) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr) return false;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  return (window & ~static_cast<unsigned long>(setup->resource_id_mask)) == setup->resource_id_base;
+}
+
+namespace {
+
 Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// _NET_WM_PID: which process a window belongs to.
+void SetPid(Display* d, Window w) {
+  const long pid = long(getpid());
+  XChangeProperty(d, w, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+}
 
 void SetString(Display* d, Window w, Atom property, const std::string& value) {
   XChangeProperty(d, w, property, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()),
@@ -84,12 +112,6 @@ Window FrameOf(Display* d, Window client) {
   return client;
 }
 
-// A window of this connection: its id carries the connection's resource base.
-bool Ours(QNativeInterface::QX11Application* x11, Window w) {
-  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
-  return (w & ~Window(setup->resource_id_mask)) == setup->resource_id_base;
-}
-
 // openbox keeps every window it manages below its supporting-WM-check
 // window, a child of the root.
 bool ManagerStacksBelowItsCheckWindow(Display* d, Window frame) {
@@ -107,7 +129,7 @@ bool HasShapeExtension() {
   // Asked at every shape change: the answer is kept for the display.
   static Display* asked = nullptr;
   static bool has = false;
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr) return false;
   if (d != asked) {
     int eventBase = 0, errorBase = 0;
@@ -118,14 +140,14 @@ bool HasShapeExtension() {
 }
 
 void SetIdentity(std::uintptr_t window, const std::string& role, const std::string& resourceClass) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr) return;
   SetString(d, window, Intern(d, "WM_WINDOW_ROLE"), role);
   SetString(d, window, XA_WM_CLASS, resourceClass + '\0' + resourceClass + '\0');
 }
 
 void SetSkipTaskbarBeforeMap(std::uintptr_t window) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr) return;
   const Atom state = Intern(d, "_NET_WM_STATE");
   std::vector<Atom> atoms = Longs(d, window, state, XA_ATOM);
@@ -138,7 +160,7 @@ void SetSkipTaskbarBeforeMap(std::uintptr_t window) {
 }
 
 void RequestSkipTaskbar(std::uintptr_t window) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr) return;
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -153,8 +175,7 @@ void RequestSkipTaskbar(std::uintptr_t window) {
 }
 
 void RaiseLikeANormalWindow(std::uintptr_t window) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  Display* d = x11 ? x11->display() : nullptr;
+  Display* d = QtDisplay();
   if (d == nullptr) return;
   const Window root = DefaultRootWindow(d);
   // Bottom to top; empty without a window manager.
@@ -179,7 +200,7 @@ void RaiseLikeANormalWindow(std::uintptr_t window) {
   } else if (!ManagerStacksBelowItsCheckWindow(d, FrameOf(d, lowestAbove))) {
     at = std::find(stack.begin(), stack.end(), FrameOf(d, lowestAbove));
   }
-  while (at != stack.end() && Ours(x11, *at)) ++at;
+  while (at != stack.end() && IsQtWindow(*at)) ++at;
   if (at == stack.end()) {
     XRaiseWindow(d, window);
     return;
@@ -194,8 +215,7 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
                       const std::vector<ShapeRect>& cleared) {
   // On Qt's XCB connection, not through Xlib: a request of Xlib's between
   // two of Qt's is written to the server at once, a wake-up every time.
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = QtConnection();
   if (c == nullptr || !HasShapeExtension()) return;
   auto xrects = [](const std::vector<ShapeRect>& from) {
     std::vector<xcb_rectangle_t> out;
@@ -227,8 +247,7 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
 
 void SetInputShape(std::uintptr_t window, const std::vector<ShapeRect>* rects) {
   // On Qt's connection, as the bounding shape is.
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = QtConnection();
   if (c == nullptr || !HasShapeExtension()) return;
   const auto w = xcb_window_t(window);
   if (rects == nullptr) {
@@ -246,8 +265,7 @@ void SetInputShape(std::uintptr_t window, const std::vector<ShapeRect>* rects) {
 }
 
 void FillRectangles(std::uintptr_t window, const std::vector<ShapeRect>& rects, std::uint32_t pixel) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = QtConnection();
   if (c == nullptr || rects.empty()) return;
   std::vector<xcb_rectangle_t> fill;
   fill.reserve(rects.size());
@@ -263,8 +281,7 @@ void FillRectangles(std::uintptr_t window, const std::vector<ShapeRect>& rects, 
 }
 
 void SetServerFill(std::uintptr_t window, std::optional<std::uint32_t> pixel) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = QtConnection();
   if (c == nullptr) return;
   const auto w = xcb_window_t(window);
   // The rest of the mask is Qt's: read, not assumed.
@@ -283,13 +300,13 @@ void SetServerFill(std::uintptr_t window, std::optional<std::uint32_t> pixel) {
 }
 
 void SetEmptyInputShape(std::uintptr_t window) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr || !HasShapeExtension()) return;
   XShapeCombineRectangles(d, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
 }
 
 void SetInputFocus(std::uintptr_t window) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr) return;
   // The focus falls back to the root when the window is hidden.
   XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
@@ -308,9 +325,7 @@ StageClaim ClaimStage(std::string& displayName) {
   attributes.override_redirect = True;
   const Window owner = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                      CWOverrideRedirect, &attributes);
-  const long pid = long(getpid());
-  XChangeProperty(d, owner, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  SetPid(d, owner);
   // Look and take under a server grab, so that two starts at the same
   // moment cannot both find the selection free.
   XGrabServer(d);
@@ -329,14 +344,12 @@ void Flush() {
   // Qt queues its requests on the XCB connection under Xlib's, so both
   // buffers are pushed. No round trip: waiting for the server's reply would
   // wake the program once more for every pause and pump.
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr) return;
-  if (Display* d = x11->display()) XFlush(d);
-  if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+  if (Display* d = QtDisplay()) XFlush(d);
+  if (xcb_connection_t* c = QtConnection()) xcb_flush(c);
 }
 
 bool IsXWayland() {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr) return false;
   int opcode = 0, eventBase = 0, errorBase = 0;
   if (XQueryExtension(d, "XWAYLAND", &opcode, &eventBase, &errorBase)) return true;
@@ -356,7 +369,7 @@ bool IsXWayland() {
 
 PointerCatcher CreatePointerCatcher(PixelRect area, const std::vector<std::uintptr_t>& stage) {
   PointerCatcher catcher;
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   XVisualInfo visual{};
   if (d == nullptr || !XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &visual)) return catcher;
   const Window root = DefaultRootWindow(d);
@@ -371,10 +384,8 @@ PointerCatcher CreatePointerCatcher(PixelRect area, const std::vector<std::uintp
                                  unsigned(std::max(area.height, 1)), 0, 32, InputOutput, visual.visual,
                                  CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWCursor, &attributes);
   XFreeCursor(d, attributes.cursor);
-  SetIdentity(catcher.window, "dosukoi-pointer", "dosukoi");
-  const long pid = long(getpid());
-  XChangeProperty(d, catcher.window, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  SetIdentity(catcher.window, std::string(kProgramName) + "-pointer", kProgramName);
+  SetPid(d, catcher.window);
   XWMHints hints{};
   hints.flags = InputHint;
   hints.input = False;
@@ -399,14 +410,14 @@ PointerCatcher CreatePointerCatcher(PixelRect area, const std::vector<std::uintp
 }
 
 void MovePointerCatcher(const PointerCatcher& catcher, PixelRect area) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d == nullptr || catcher.window == 0) return;
   XMoveResizeWindow(d, catcher.window, area.x, area.y, unsigned(std::max(area.width, 1)),
                     unsigned(std::max(area.height, 1)));
 }
 
 void DestroyPointerCatcher(PointerCatcher& catcher) {
-  Display* d = Dpy();
+  Display* d = QtDisplay();
   if (d != nullptr && catcher.window != 0) XDestroyWindow(d, catcher.window);
   if (d != nullptr && catcher.colormap != 0) XFreeColormap(d, catcher.colormap);
   catcher = {};

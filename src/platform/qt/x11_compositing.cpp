@@ -13,6 +13,8 @@
 #include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
 
+#include "platform/qt/qt_connection.h"
+
 namespace plat::x11 {
 namespace {
 
@@ -68,8 +70,7 @@ class Watch final : public CompositingWatch, public QAbstractNativeEventFilter {
 }  // namespace
 
 std::unique_ptr<CompositingWatch> CompositingWatch::Open(std::function<void()> changed) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  Display* d = x11 ? x11->display() : nullptr;
+  Display* d = QtDisplay();
   int eventBase = 0, errorBase = 0;
   if (d == nullptr || !XFixesQueryExtension(d, &eventBase, &errorBase)) return nullptr;
   return std::make_unique<Watch>(d, eventBase, std::move(changed));

@@ -46,6 +46,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <xcb/xcb.h>
 
+#include "platform/qt/qt_connection.h"
+
 namespace plat::x11 {
 namespace {
 
@@ -135,14 +137,6 @@ constexpr long kDockMask = StructureNotifyMask | PropertyChangeMask;
 constexpr long kFrameMask = StructureNotifyMask;
 constexpr long kRootChildMask = StructureNotifyMask | PropertyChangeMask | SubstructureNotifyMask;
 
-// A window of Qt's connection: the program's own, never a dock.
-bool OursInQt(unsigned long w) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || x11->connection() == nullptr) return false;
-  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
-  return (w & ~static_cast<unsigned long>(setup->resource_id_mask)) == setup->resource_id_base;
-}
-
 RECT RootRect(Display* d) {
   Window root = 0;
   int x = 0, y = 0;
@@ -172,9 +166,9 @@ bool HasRandrMonitors(Display* d, int* eventBase) {
 }  // namespace
 
 std::unique_ptr<DesktopWatch> DesktopWatch::Open() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || x11->display() == nullptr) return nullptr;
-  Display* d = XOpenDisplay(DisplayString(x11->display()));
+  Display* qt = QtDisplay();
+  if (qt == nullptr) return nullptr;
+  Display* d = XOpenDisplay(DisplayString(qt));
   if (d == nullptr) return nullptr;
   return std::unique_ptr<DesktopWatch>(new DesktopWatch(d));
 }
@@ -231,7 +225,7 @@ bool DesktopWatch::ClientsChanged() {
   }
   std::vector<xcb_window_t> arrived;
   for (unsigned long w : now) {
-    if (clients_.count(w) == 0 && !OursInQt(w)) arrived.push_back(xcb_window_t(w));
+    if (clients_.count(w) == 0 && !IsQtWindow(w)) arrived.push_back(xcb_window_t(w));
   }
   clients_ = now;
   if (dockLeft) return true;
@@ -272,7 +266,7 @@ bool DesktopWatch::Relevant(const XEvent& e) {
       return a == atoms_[kStrut] || a == atoms_[kStrutPartial] || a == atoms_[kWindowType];
     }
     case CreateNotify:
-      if (e.xcreatewindow.parent == root && !OursInQt(e.xcreatewindow.window))
+      if (e.xcreatewindow.parent == root && !IsQtWindow(e.xcreatewindow.window))
         Watch(e.xcreatewindow.window, kRootChildMask);
       return false;
     case DestroyNotify:
@@ -280,7 +274,7 @@ bool DesktopWatch::Relevant(const XEvent& e) {
       return inDockTree(e.xdestroywindow.window) || e.xdestroywindow.window == managerCheck_;
     case MapNotify:
       // A window seen for the first time may be a dock.
-      return inDockTree(e.xmap.window) || (!OursInQt(e.xmap.window) && !e.xmap.override_redirect);
+      return inDockTree(e.xmap.window) || (!IsQtWindow(e.xmap.window) && !e.xmap.override_redirect);
     case UnmapNotify: return inDockTree(e.xunmap.window);
     case ConfigureNotify: return e.xconfigure.window == root || inDockTree(e.xconfigure.window);
     case ReparentNotify: return inDockTree(e.xreparent.window);
@@ -335,7 +329,7 @@ DesktopState DesktopWatch::Read() {
   std::vector<xcb_window_t> tops;
   const auto rootChildren = Children(c, {xcb_window_t(root)});
   for (xcb_window_t w : rootChildren.front()) {
-    if (!OursInQt(w)) tops.push_back(w);
+    if (!IsQtWindow(w)) tops.push_back(w);
   }
   std::vector<xcb_window_t> candidates = tops;
   std::map<xcb_window_t, xcb_window_t> topOf;

@@ -324,11 +324,10 @@ class Win32Timer final : public Timer {
 // --- the form -----------------------------------------------------------------
 
 Win32Form::Win32Form(Win32Platform& platform, const FormSpec& spec)
-    : platform_(platform),
+    : PlacedForm(spec.width, spec.height),
+      platform_(platform),
       dialog_(spec.border == Border::FixedDialog),
       clickThrough_(spec.clickThrough),
-      width_(spec.width),
-      height_(spec.height),
       back_(spec.backColor),
       icon_(spec.icon) {
   RegisterFormClass();
@@ -377,25 +376,6 @@ void Win32Form::Place() {
                           WindowDpi(hwnd_));
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-}
-
-void Win32Form::Move(double left, double top) {
-  if (!Loaded()) return;
-  left_ = left;
-  top_ = top;
-  Place();
-}
-
-void Win32Form::SetWidth(double twips) {
-  if (!Loaded()) return;
-  width_ = twips;
-  Place();
-}
-
-void Win32Form::SetHeight(double twips) {
-  if (!Loaded()) return;
-  height_ = twips;
-  Place();
 }
 
 void Win32Form::Show() {

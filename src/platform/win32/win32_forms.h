@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/placed_form.h"
 #include "platform/platform.h"
 #include "platform/win32/win.h"
 
@@ -56,19 +57,12 @@ HFONT CreateFormFont(const Font& font, int scale);
 // pictures keep their pixels in (0x00RRGGBB).
 BITMAPINFO TopDownDib32(int width, int height);
 
-class Win32Form final : public Form {
+class Win32Form final : public PlacedForm {
  public:
   Win32Form(Win32Platform& platform, const FormSpec& spec);
   ~Win32Form() override;
 
   plat::HWND hwnd() const override { return reinterpret_cast<plat::HWND>(hwnd_); }
-  void Move(double left, double top) override;
-  void SetWidth(double twips) override;
-  void SetHeight(double twips) override;
-  double Left() const override { return Loaded() ? left_ : 0; }
-  double Top() const override { return Loaded() ? top_ : 0; }
-  double Width() const override { return Loaded() ? width_ : 0; }
-  double Height() const override { return Loaded() ? height_ : 0; }
 
   void Show() override;
   void Hide() override;
@@ -99,7 +93,7 @@ class Win32Form final : public Form {
   // A logical-pixel rectangle of the client area in screen pixels.
   ::RECT ToScreenPx(int left, int top, int width, int height) const;
   // Puts the window where its twips say, at the current scale.
-  void Place();
+  void Place() override;
   // Lets the form and its controls take input or not (a modal form is up).
   void SetBlocked(bool blocked);
   // The window procedure's work; false for messages left to DefWindowProc.
@@ -114,7 +108,6 @@ class Win32Form final : public Form {
   ::HWND hwnd_ = nullptr;
   bool dialog_ = false;
   bool clickThrough_ = false;
-  double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   COLORREF back_ = 0;
   PicturePtr picture_;
   PicturePtr icon_;
