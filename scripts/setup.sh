@@ -21,8 +21,9 @@ set -euo pipefail
 BUILD=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxext-dev libxcb-shape0-dev
-  # the work area read from the monitors and docks
-  libxrandr-dev libx11-xcb-dev
+  # the work area read from the monitors and docks; the compositing manager
+  # watched through XFixes
+  libxrandr-dev libx11-xcb-dev libxfixes-dev
   fonts-ipafont-mincho fonts-liberation fontconfig
 )
 DESKTOP=(
@@ -41,8 +42,9 @@ TESTS=(
   # desktops without a work area, and XFCE as Debian installs it
   herbstluftwm xfwm4 xfce4-panel xfconf dbus
   # mutter's headless Wayland session, a Wayland terminal, the compositor's
-  # pointer driven over D-Bus, the cursor's name read through XFixes
-  mutter foot dbus-daemon python3-dbus libxfixes-dev
+  # pointer driven over D-Bus (the cursor's name is read through XFixes, of
+  # the build group)
+  mutter foot dbus-daemon python3-dbus
   # compositors the e2e tests read the stage from: sway's and mutter's and marco's
   sway swaybg grim marco mate-settings-daemon-common hsetroot libglib2.0-bin
   # a desktop font DPI published as Xft/DPI in XSETTINGS
