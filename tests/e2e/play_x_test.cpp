@@ -555,7 +555,9 @@ TEST_P(MatchOnDesktop, ScriptedMouseFinishesBoutsAndCompletesAMatch) {
       ended = e2e::WaitUntil([&] { return p.Shows(p.disp) && p.ViewableConfetti().empty(); }, 1500ms);
     }
     EXPECT_TRUE(ended) << "clicks on the message box did not end the celebration";
-    EXPECT_TRUE(desk.FindByRole("frmRGNCommon").empty()) << "confetti windows left behind";
+    // They go once the click's set-up has returned to the celebration's loop.
+    EXPECT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("frmRGNCommon").empty(); }, 5s))
+        << "confetti windows left behind";
   } else {
     EXPECT_EQ(p.PoseOf(p.boy, {kBoyFront}), kBoyFront);
     std::this_thread::sleep_for(500ms);
