@@ -73,6 +73,17 @@ class DesktopWatchOnAnyDesktop : public ::testing::Test {
   bool WaitForReading() {
     return e2e::WaitUntil([&] { return Drain(); }, 5s);
   }
+  // Waits until the manager has done with what came before (an earlier
+  // test's windows going): 300 ms without an event that asks for a reading.
+  void Settle() {
+    auto quietSince = std::chrono::steady_clock::now();
+    e2e::WaitUntil(
+        [&] {
+          if (Drain()) quietSince = std::chrono::steady_clock::now();
+          return std::chrono::steady_clock::now() - quietSince >= 300ms;
+        },
+        5s);
+  }
   const plat::x11::DockWindow* Dock(const plat::x11::DesktopState& s, Rect r) {
     for (const auto& dock : s.docks) {
       if (dock.rect.left == r.x && dock.rect.top == r.y && dock.rect.right == r.right() &&
@@ -151,6 +162,7 @@ TEST_F(DesktopWatchOnAnyDesktop, WindowTypedDockAfterMappingIsFollowedWithoutALi
 
 TEST_F(DesktopWatchOnAnyDesktop, OrdinaryWindowsSendNoEventUnderAManagerThatListsItsDocks) {
   if (Wm() != "openbox") GTEST_SKIP() << "needs openbox, which lists its docks";
+  Settle();
   const WindowId w = Made(desk.CreateNormalWindow({100, 100, 200, 120}, 0x808080, "ordinary"));
   ASSERT_TRUE(e2e::WaitUntil(
       [&] {
