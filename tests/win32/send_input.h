@@ -1,10 +1,12 @@
 // The player's hand through SendInput: the input goes through the window
 // system's queues as a real mouse's and keyboard's would, to whichever
-// thread holds the capture, the foreground or the window under the pointer.
+// thread holds the capture, the foreground or the window under the pointer;
+// and the windows of the program that a test waits for.
 #pragma once
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/win.h"
 
@@ -43,6 +45,20 @@ inline void SendKey(WORD vk) {
 inline ::HWND ShownMenu() {
   ::HWND menu = FindWindowW(L"#32768", nullptr);
   return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// Every top-level window of this process.
+inline std::vector<::HWND> OwnWindows() {
+  std::vector<::HWND> found;
+  EnumWindows(
+      [](::HWND w, LPARAM out) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) reinterpret_cast<std::vector<::HWND>*>(out)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 // Waits up to the timeout for poll() to hold; its last answer.

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using plat::win32::Win32Platform;
+using win32_test::OwnWindows;
 using win32_test::SendKey;
 using win32_test::ShownMenu;
 using win32_test::WaitFor;
@@ -24,20 +25,6 @@ using win32_test::WaitFor;
 std::vector<plat::MenuItem> Items(int& picked) {
   return {plat::MenuItem{"mver", "バージョン情報", {}, [&picked] { ++picked; }},
           plat::MenuItem{"mend", "終了", {}, [&picked] { picked += 100; }}};
-}
-
-// Every top-level window of this process.
-std::vector<::HWND> OwnWindows() {
-  std::vector<::HWND> found;
-  EnumWindows(
-      [](::HWND w, LPARAM out) -> BOOL {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) reinterpret_cast<std::vector<::HWND>*>(out)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
 }
 
 class Win32MenuFocus : public testing::Test {

@@ -9,39 +9,22 @@
 #include <chrono>
 #include <thread>
 
+#include "send_input.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using plat::win32::Win32Platform;
+using win32_test::SendClickAt;
 
 ::HWND W(plat::HWND h) { return reinterpret_cast<::HWND>(h); }
 
 // The popup menu's window once it is shown, or null after the timeout.
 ::HWND WaitForMenuWindow(std::chrono::milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
-  while (Clock::now() < end) {
-    ::HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu != nullptr && IsWindowVisible(menu)) return menu;
-    std::this_thread::sleep_for(10ms);
-  }
-  return nullptr;
-}
-
-void SendClickAt(::POINT at) {
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  INPUT in[3] = {};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = LONG((at.x * 65535 + w / 2) / (w - 1));
-    i.mi.dy = LONG((at.y * 65535 + h / 2) / (h - 1));
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in[0], sizeof(INPUT));
-  std::this_thread::sleep_for(100ms);  // the menu highlights the item under the pointer first
-  SendInput(2, &in[1], sizeof(INPUT));
+  ::HWND menu = nullptr;
+  win32_test::WaitFor([&] { return (menu = win32_test::ShownMenu()) != nullptr; }, timeout);
+  return menu;
 }
 
 class Win32Menu : public testing::Test {

@@ -40,18 +40,13 @@ using win32_test::WaitFor;
 // The confetti's windows: shown click-through forms of the program.
 std::vector<::HWND> Confetti() {
   std::vector<::HWND> found;
-  EnumWindows(
-      [](::HWND w, LPARAM out) -> BOOL {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t title[16] = {};
-        GetWindowTextW(w, title, 16);
-        if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::wstring(title) == L"Form2" &&
-            (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
-          reinterpret_cast<std::vector<::HWND>*>(out)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  for (::HWND w : win32_test::OwnWindows()) {
+    wchar_t title[16] = {};
+    GetWindowTextW(w, title, 16);
+    if (IsWindowVisible(w) && std::wstring(title) == L"Form2" &&
+        (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
+      found.push_back(w);
+  }
   return found;
 }
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,8 +17,6 @@
 
 #include "desktop.h"
 #include "outline_rects.h"
-#include "platform/region.h"
-#include "sprites/outlines.h"
 #include "sprites/poses.h"
 #include "wine_windows.h"
 
@@ -29,13 +26,6 @@ using e2e::Rect;
 using e2e::WindowId;
 using namespace std::chrono_literals;
 
-constexpr double kTwipsPerPixel = 15;
-
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
-Rect Pixels(double left, double top, double width, double height) { return {Px(left), Px(top), Px(width), Px(height)}; }
-
 struct PhaseCase {
   const char* name;
   int msAfterDecision;  // -1: opened during the bout and held across the decision
@@ -43,63 +33,17 @@ struct PhaseCase {
 
 void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
 
-class MenuInTheEnding : public testing::TestWithParam<PhaseCase> {
+class MenuInTheEnding : public wine_e2e::StageFixture, public testing::WithParamInterface<PhaseCase> {
  protected:
-  void SetUp() override {
-    sprites::RGN_LoadData();
-    desk.MouseMove(5, 5);
-    game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
-                                          std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
-    const double SW = desk.Screen().width * kTwipsPerPixel;
-    const double B = Round(desk.WorkArea().bottom() * kTwipsPerPixel);
-    const double groundTop = Round(B - 510 - 5 * kTwipsPerPixel);
-    ringAt = Pixels(Halve(SW - 1140), B - 195 + kTwipsPerPixel, 1140, 195);
-    mboxAt = Pixels(Halve(SW - 1575), B - 390 - 48 * kTwipsPerPixel, 1575, 390);
-    const Rect bearAt = Pixels(Halve(SW) - 60, groundTop, 480, 510);
-    const Rect dispAt = Pixels(Halve(SW - 690), groundTop, 690, 510);
-    const bool found = e2e::WaitUntil(
-        [&] {
-          ring = wine_e2e::FindAt(desk, ringAt);
-          mbox = wine_e2e::FindAt(desk, mboxAt);
-          bear = wine_e2e::FindAt(desk, bearAt);
-          disp = wine_e2e::FindAt(desk, dispAt);
-          return disp && ring && mbox && bear && desk.Viewable(*ring) && desk.Viewable(*mbox);
-        },
-        60s);
-    ASSERT_TRUE(found) << "the stage never came up";
-    for (WindowId w : desk.AllWindows())
-      if (wine_e2e::IsGames(desk, w)) stage.insert(w);
-  }
-
   void TearDown() override {
     if (HasFailure()) desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/menu-ending-" + GetParam().name + ".png");
-    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-k"});
-    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
-    if (game) game->Kill();
+    StageFixture::TearDown();
   }
 
-  // The game's viewable menus: popups that are not the stage's windows,
-  // nor the one-pixel window that holds the keyboard while a menu is open.
-  std::vector<WindowId> Menus() const {
-    std::vector<WindowId> out;
-    for (WindowId w : desk.ViewablePopups())
-      if (wine_e2e::IsGames(desk, w) && desk.Geometry(w).width > 1 && stage.count(w) == 0) out.push_back(w);
-    return out;
-  }
-
-  // Right-clicks an opaque pixel near the ring's left end, clear of the wrestlers.
+  // Right-clicks an opaque pixel of the ring.
   void RightClickTheRing() {
-    const plat::Region shape = [] {
-      std::vector<plat::RECT> rects;
-      for (const Rect& r : e2e::OutlineRects(0)) rects.push_back({r.x, r.y, r.right(), r.bottom()});
-      return plat::Region::FromRects(rects);
-    }();
-    const int y = ringAt.height - 4;
-    for (int x = 0; x < ringAt.width; ++x)
-      if (shape.Contains(x, y) && shape.Contains(x + 2, y)) {
-        desk.ClickAt(ringAt.x + x + 2, ringAt.y + y, 3);
-        return;
-      }
+    const auto [x, y] = RingPixel();
+    desk.ClickAt(x, y, 3);
   }
 
   // The menu's pixels show more than one colour: its items are drawn.
@@ -111,15 +55,6 @@ class MenuInTheEnding : public testing::TestWithParam<PhaseCase> {
       for (int x = r.x; x < r.right(); x += 2) colours.insert(shot.At(x, y));
     return colours.size() >= 2;
   }
-
-  std::optional<WindowId> VersionBox() const {
-    for (WindowId w : desk.AllWindows())
-      if (wine_e2e::IsGames(desk, w) && desk.Viewable(w) && desk.StringProperty(w, "_NET_WM_NAME") == "バージョン情報")
-        return w;
-    return std::nullopt;
-  }
-
-  void ClickMbox() { desk.ClickAt(mboxAt.x + 10, mboxAt.y + 5, 1); }
 
   // From rest: the bout set up and started, the wrestlers shown.
   void StartABout() {
@@ -135,12 +70,6 @@ class MenuInTheEnding : public testing::TestWithParam<PhaseCase> {
   bool BearWins() const {
     return desk.ShapeRectangles(*bear, e2e::ShapeKind::Bounding) == e2e::OutlineRects(sprites::kBearPushing);
   }
-
-  e2e::Desktop desk;
-  std::unique_ptr<e2e::Program> game;
-  Rect ringAt, mboxAt;
-  std::optional<WindowId> ring, mbox, bear, disp;
-  std::set<WindowId> stage;  // every window of the game before any menu
 };
 
 TEST_P(MenuInTheEnding, OpensDrawnStaysUpWhileTheNextBoutIsSetUpAndItsPickBringsTheVersionBoxToTheFront) {

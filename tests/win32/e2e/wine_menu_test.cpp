@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,9 +15,6 @@
 #include <vector>
 
 #include "desktop.h"
-#include "outline_rects.h"
-#include "platform/region.h"
-#include "sprites/outlines.h"
 #include "wine_windows.h"
 
 namespace {
@@ -28,15 +22,6 @@ namespace {
 using e2e::Rect;
 using e2e::WindowId;
 using namespace std::chrono_literals;
-
-constexpr double kTwipsPerPixel = 15;
-
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
-
-// Screen pixels of a window placed in twips (a 96 dpi screen).
-Rect Pixels(double left, double top, double width, double height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -64,73 +49,8 @@ Output RunForOutput(const std::vector<std::string>& argv) {
 enum class Phase { Approach, Grapple, Result };
 enum class Input { Mouse, Keyboard };
 
-class WineMenu : public testing::Test {
+class WineMenu : public wine_e2e::StageFixture {
  protected:
-  void SetUp() override {
-    sprites::RGN_LoadData();
-    desk.MouseMove(5, 5);
-    Start();
-  }
-
-  void TearDown() override {
-    // The server takes every process of the prefix with it.
-    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-k"});
-    e2e::Run({DOSUKOI_WINE_ENV, "--prefix", DOSUKOI_WINE_PREFIX, "wineserver", "-w"});
-    if (game) game->Kill();
-  }
-
-  void Start() {
-    game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
-                                          std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
-    const double SW = desk.Screen().width * kTwipsPerPixel;
-    const double B = Round(desk.WorkArea().bottom() * kTwipsPerPixel);
-    const double groundTop = Round(B - 510 - 5 * kTwipsPerPixel);
-    ringAt = Pixels(Halve(SW - 1140), B - 195 + kTwipsPerPixel, 1140, 195);
-    mboxAt = Pixels(Halve(SW - 1575), B - 390 - 48 * kTwipsPerPixel, 1575, 390);
-    const Rect bearAt = Pixels(Halve(SW) - 60, groundTop, 480, 510);
-    const Rect dispAt = Pixels(Halve(SW - 690), groundTop, 690, 510);
-    const bool found = e2e::WaitUntil(
-        [&] {
-          ring = FindAt(ringAt);
-          mbox = FindAt(mboxAt);
-          bear = FindAt(bearAt);
-          disp = FindAt(dispAt);
-          return disp && ring && mbox && bear && desk.Viewable(*ring) && desk.Viewable(*mbox);
-        },
-        60s);
-    ASSERT_TRUE(found) << "the stage never came up";
-    stage.clear();
-    for (WindowId w : desk.AllWindows())
-      if (IsGames(w)) stage.push_back(w);
-  }
-
-  bool IsGames(WindowId w) const { return wine_e2e::IsGames(desk, w); }
-  std::optional<WindowId> FindAt(const Rect& r) const { return wine_e2e::FindAt(desk, r); }
-
-  // The game's viewable menus: popups that are not the stage's windows, nor
-  // the one-pixel window that holds the keyboard while a menu is open.
-  std::vector<WindowId> Menus() const {
-    std::vector<WindowId> out;
-    for (WindowId w : desk.ViewablePopups()) {
-      const Rect g = desk.Geometry(w);
-      if (IsGames(w) && g.width > 1 && std::find(stage.begin(), stage.end(), w) == stage.end()) out.push_back(w);
-    }
-    return out;
-  }
-
-  // An opaque pixel near the ring's left end, clear of the wrestlers.
-  std::pair<int, int> RingPixel() const {
-    const plat::Region shape = [] {
-      std::vector<plat::RECT> rects;
-      for (const Rect& r : e2e::OutlineRects(0)) rects.push_back({r.x, r.y, r.right(), r.bottom()});
-      return plat::Region::FromRects(rects);
-    }();
-    const int y = ringAt.height - 4;
-    for (int x = 0; x < ringAt.width; ++x)
-      if (shape.Contains(x, y) && shape.Contains(x + 2, y)) return {ringAt.x + x + 2, ringAt.y + y};
-    return {ringAt.x + ringAt.width / 2, ringAt.y + y};
-  }
-
   // Right-clicks the ring until the menu is open; its window.
   std::optional<WindowId> OpenMenu() {
     const auto [x, y] = RingPixel();
@@ -159,8 +79,6 @@ class WineMenu : public testing::Test {
     e2e::WaitUntil([&] { return desk.ChangedSince(before); }, 5s);
     desk.Click(1);
   }
-
-  void ClickMbox() { desk.ClickAt(mboxAt.x + 10, mboxAt.y + 5, 1); }
 
   // Sets up and starts a bout and plays it into the phase.
   void Reach(Phase phase) {
@@ -191,12 +109,6 @@ class WineMenu : public testing::Test {
     EXPECT_EQ(game->ExitStatus(), 0) << what;
   }
 
-  std::optional<WindowId> VersionBox() const {
-    for (WindowId w : desk.AllWindows())
-      if (IsGames(w) && desk.Viewable(w) && desk.StringProperty(w, "_NET_WM_NAME") == "バージョン情報") return w;
-    return std::nullopt;
-  }
-
   // Esc once the box has the keyboard (Wine hands it over a moment after the
   // box maps); true when the box has gone within 5 s.
   bool CloseWithEsc(WindowId box) {
@@ -213,12 +125,6 @@ class WineMenu : public testing::Test {
     e2e::WaitUntil([&] { return (box = VersionBox()).has_value(); }, 15s);
     return box;
   }
-
-  e2e::Desktop desk;
-  std::unique_ptr<e2e::Program> game;
-  Rect ringAt, mboxAt;
-  std::optional<WindowId> ring, mbox, bear, disp;
-  std::vector<WindowId> stage;  // every window of the game before any menu
 };
 
 struct ExitCase {
