@@ -390,6 +390,14 @@ std::vector<Window> Desktop::ViewablePopups() const {
   return out;
 }
 
+std::vector<Window> Desktop::PopupsOf(pid_t pid) const {
+  std::vector<Window> mine;
+  for (Window w : ViewablePopups()) {
+    if (Pid(w) == pid) mine.push_back(w);
+  }
+  return mine;
+}
+
 std::vector<Window> Desktop::AllWindows() const {
   std::vector<Window> all;
   std::vector<Window> todo{root_};

@@ -125,21 +125,9 @@ class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2
 
   bool Shows(WindowId w) const { return desk.Viewable(w); }
 
-  std::vector<WindowId> Menus() const {
-    std::vector<WindowId> mine;
-    for (WindowId w : desk.ViewablePopups()) {
-      if (desk.Pid(w) == game->pid()) mine.push_back(w);
-    }
-    return mine;
-  }
+  std::vector<WindowId> Menus() const { return desk.PopupsOf(game->pid()); }
 
-  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
-    const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
-    for (int pose : candidates) {
-      if (shape == e2e::OutlineRects(pose)) return pose;
-    }
-    return -1;
-  }
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const { return e2e::PoseOf(desk, w, candidates); }
 
   bool ClickMessageBox() {
     const Rect m = desk.Geometry(mbox);

@@ -70,23 +70,9 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
 
   bool Shows(WindowId w) const { return desk.Viewable(w); }
 
-  // The program's open menus (mutter keeps override-redirect windows of its
-  // own on the root).
-  std::vector<WindowId> Menus() const {
-    std::vector<WindowId> mine;
-    for (WindowId w : desk.ViewablePopups()) {
-      if (desk.Pid(w) == game->pid()) mine.push_back(w);
-    }
-    return mine;
-  }
+  std::vector<WindowId> Menus() const { return desk.PopupsOf(game->pid()); }
 
-  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
-    const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
-    for (int pose : candidates) {
-      if (shape == e2e::OutlineRects(pose)) return pose;
-    }
-    return -1;
-  }
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const { return e2e::PoseOf(desk, w, candidates); }
 
   // A click at (x, y) once the X server has followed the pointer there
   // (CompositorPointer::Reach). A menu highlights the entry under the pointer a moment after it has it:
