@@ -100,6 +100,17 @@ std::vector<Window> Children(Display* dpy, Window w) {
   return out;
 }
 
+// Where the test puts it, also under a window manager that places windows.
+void PlaceAsAsked(Display* dpy, Window w, Rect r) {
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = r.x;
+  hints.y = r.y;
+  hints.width = r.width;
+  hints.height = r.height;
+  XSetWMNormalHints(dpy, w, &hints);
+}
+
 }  // namespace
 
 Program::Program(const std::string& path, const std::vector<std::string>& args) {
@@ -379,6 +390,14 @@ std::vector<Window> Desktop::ViewablePopups() const {
   return out;
 }
 
+std::vector<Window> Desktop::PopupsOf(pid_t pid) const {
+  std::vector<Window> mine;
+  for (Window w : ViewablePopups()) {
+    if (Pid(w) == pid) mine.push_back(w);
+  }
+  return mine;
+}
+
 std::vector<Window> Desktop::AllWindows() const {
   std::vector<Window> all;
   std::vector<Window> todo{root_};
@@ -427,14 +446,7 @@ Window Desktop::SelectionOwner(const std::string& selection) const {
 Window Desktop::CreateNormalWindow(Rect r, std::uint32_t rgb, const std::string& name) const {
   const Window w = XCreateSimpleWindow(dpy_, root_, r.x, r.y, unsigned(r.width), unsigned(r.height), 0, 0, rgb);
   XStoreName(dpy_, w, name.c_str());
-  // Where the test puts it, also under a window manager that places windows.
-  XSizeHints hints{};
-  hints.flags = USPosition | USSize;
-  hints.x = r.x;
-  hints.y = r.y;
-  hints.width = r.width;
-  hints.height = r.height;
-  XSetWMNormalHints(dpy_, w, &hints);
+  PlaceAsAsked(dpy_, w, r);
   XMapWindow(dpy_, w);
   XSync(dpy_, False);
   return w;
@@ -449,13 +461,7 @@ Window Desktop::CreateDock(Rect r, int shadowRows, int strutBottom) const {
   XStoreName(dpy_, w, "dock");
   XClassHint cls{const_cast<char*>("dock"), const_cast<char*>("Dock")};
   XSetClassHint(dpy_, w, &cls);
-  XSizeHints hints{};
-  hints.flags = USPosition | USSize;
-  hints.x = r.x;
-  hints.y = r.y;
-  hints.width = r.width;
-  hints.height = r.height;
-  XSetWMNormalHints(dpy_, w, &hints);
+  PlaceAsAsked(dpy_, w, r);
   Atom dockType = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DOCK", False);
   XChangeProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&dockType), 1);

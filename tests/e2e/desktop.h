@@ -174,6 +174,9 @@ class Desktop {
   // Viewable override-redirect children of the root without a window role:
   // menus and tooltips, not the stage windows.
   std::vector<WindowId> ViewablePopups() const;
+  // The viewable popups of process pid: its open menus (a compositor may
+  // keep override-redirect windows of its own on the root).
+  std::vector<WindowId> PopupsOf(pid_t pid) const;
   // Every window in the tree below the root, mapped or not.
   std::vector<WindowId> AllWindows() const;
   // The child of the root that holds w: its window manager frame, or w itself.

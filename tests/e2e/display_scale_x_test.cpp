@@ -39,11 +39,15 @@
 #include "stage/game.h"
 #include "stage/identity.h"
 #include "stage/stage.h"
+#include "stage_placement.h"
 
 namespace {
 
+using e2e::ExpectedStage;
 using e2e::OutlineRects;
+using e2e::Placement;
 using e2e::Rect;
+using e2e::Round;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
@@ -80,33 +84,6 @@ const DpiCase kCases[] = {
 
 // Game pixels of the screen, as the platform presents it.
 int ToGame(int px, int scale) { return px >= 0 ? px / scale : -((-px + scale - 1) / scale); }
-
-// Placement formulas in twips at 15 twips per game pixel.
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-
-struct Placement {
-  const char* role;
-  int pose;              // -1: the message box, a plain rectangle
-  double width, height;  // twips
-  double left, top;      // twips
-  bool visible;
-};
-
-std::vector<Placement> ExpectedStage(int gameScreenWidth, int gameWorkBottom) {
-  const double T = 15;
-  const double SW = gameScreenWidth * T;
-  const double B = Round(gameWorkBottom * T);
-  const double groundTop = Round(B - 510 - 5 * T);
-  return {
-      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true},
-      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true},
-      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true},
-      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true},
-      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false},
-      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false},
-  };
-}
 
 Rect ScreenRect(const Placement& p, int scale) {
   auto px = [scale](double twips) { return int(Round(twips / 15)) * scale; };
@@ -286,29 +263,46 @@ void ExpectCaptionFits(const QLabel& label, double points, const DpiCase& c) {
   }
 }
 
+// The game in this process as the program sets it up: the display scale
+// taken over before Qt starts, then the platform and the forms, loaded.
+struct GameInThisProcess {
+  std::unique_ptr<plat::qt::QtPlatform> platform;
+  std::unique_ptr<stage::Game> game;
+  const QWidget* mbox = nullptr;
+  const QLabel* label1 = nullptr;  // the message
+  const QLabel* label2 = nullptr;  // "Click!"
+
+  void Start() {
+    const double userScale = plat::qt::TakeOverDisplayScale();
+    static int argc = 1;
+    static char name[] = "display_scale_x_test";
+    static char* argv[] = {name, nullptr};
+    ASSERT_EQ(QApplication::instance(), nullptr);
+    new QApplication(argc, argv);
+    platform = std::make_unique<plat::qt::QtPlatform>(userScale);
+    game = std::make_unique<stage::Game>(*platform);
+    stage::CreateForms(*game);
+    stage::FrmBase_Load(*game);
+    platform->DoEvents();
+    mbox = QWidget::find(WId(game->FrmMbox.form->hwnd()));
+    ASSERT_NE(mbox, nullptr);
+    const auto labels = mbox->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    label1 = labels[0]->text() == QLatin1String("Click!") ? labels[1] : labels[0];
+    label2 = labels[0] == label1 ? labels[1] : labels[0];
+  }
+};
+
 // The game's own forms on the platform as the program sets it up.
 void CheckCaptionsInThisProcess(const DpiCase& c) {
-  const double userScale = plat::qt::TakeOverDisplayScale();
-  static int argc = 1;
-  static char name[] = "display_scale_x_test";
-  static char* argv[] = {name, nullptr};
-  ASSERT_EQ(QApplication::instance(), nullptr);
-  new QApplication(argc, argv);
-  plat::qt::QtPlatform platform(userScale);
+  GameInThisProcess in;
+  ASSERT_NO_FATAL_FAILURE(in.Start());
+  plat::qt::QtPlatform& platform = *in.platform;
+  stage::Game& g = *in.game;
+  const QLabel* label1 = in.label1;
+  const QLabel* label2 = in.label2;
   ASSERT_EQ(platform.Scale(), c.scale);
-  auto game = std::make_unique<stage::Game>(platform);
-  stage::Game& g = *game;
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
-  platform.DoEvents();
-
-  const QWidget* mbox = QWidget::find(WId(g.FrmMbox.form->hwnd()));
-  ASSERT_NE(mbox, nullptr);
-  EXPECT_EQ(mbox->size(), QSize(105 * c.scale, 26 * c.scale));
-  const auto labels = mbox->findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 2);
-  const QLabel* label1 = labels[0]->text() == QLatin1String("Click!") ? labels[1] : labels[0];
-  const QLabel* label2 = labels[0] == label1 ? labels[1] : labels[0];
+  EXPECT_EQ(in.mbox->size(), QSize(105 * c.scale, 26 * c.scale));
   ExpectCaptionFits(*label2, 6.75, c);
   // With "Click!" shown over the message and without it, in either order.
   for (const char* text : {"熊さんと相撲", "一回目", "二回目", "三回目", "はっけよい", "のこった！", "栗之助の勝ち",
@@ -391,26 +385,15 @@ constexpr char kChangeChild[] = "DOSUKOI_DPI_CHANGE_CHILD";
 void WriteXftDpi(const std::string& file, int dpi) { std::ofstream(file) << "Xft/DPI " << dpi * 1024 << "\n"; }
 
 void ChangeTheDpiUnderTheGame(pid_t daemon, const std::string& config) {
-  const double userScale = plat::qt::TakeOverDisplayScale();
-  static int argc = 1;
-  static char name[] = "display_scale_x_test";
-  static char* argv[] = {name, nullptr};
-  ASSERT_EQ(QApplication::instance(), nullptr);
-  new QApplication(argc, argv);
-  plat::qt::QtPlatform platform(userScale);
-  auto game = std::make_unique<stage::Game>(platform);
-  stage::Game& g = *game;
-  stage::CreateForms(g);
-  stage::FrmBase_Load(g);
-  platform.DoEvents();
-  const QWidget* mbox = QWidget::find(WId(g.FrmMbox.form->hwnd()));
+  GameInThisProcess in;
+  ASSERT_NO_FATAL_FAILURE(in.Start());
+  plat::qt::QtPlatform& platform = *in.platform;
+  stage::Game& g = *in.game;
+  const QWidget* mbox = in.mbox;
   const QWidget* ring = QWidget::find(WId(g.FrmBase.form->hwnd()));
-  ASSERT_NE(mbox, nullptr);
   ASSERT_NE(ring, nullptr);
-  const auto labels = mbox->findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 2);
-  const QLabel* label1 = labels[0]->text() == QLatin1String("Click!") ? labels[1] : labels[0];
-  const QLabel* label2 = labels[0] == label1 ? labels[1] : labels[0];
+  const QLabel* label1 = in.label1;
+  const QLabel* label2 = in.label2;
   ASSERT_EQ(QFontInfo(label1->font()).pixelSize(), 13);
 
   // Larger text, where the message does not fit at 144 dpi; then smaller.

@@ -12,13 +12,10 @@
 // root holds no pixels, so only openbox shows whether the menu is drawn.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +26,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "sprites/outlines.h"
+#include "wayland_pointer.h"
 
 namespace {
 
@@ -44,94 +42,37 @@ constexpr std::uint32_t kGaugeGreen = 0x00ff00;
 // menu nor as dark as its text.
 constexpr std::uint32_t kNativeBlue = 0x3050a0;
 
-// Pointer input: XTEST on a plain X server, or a driver that has the
-// compositor move its own pointer (mutter_pointer.py, kwin_pointer), one
-// command a line ("to X Y", "click B"), one answer a line ("ok").
+// Pointer input: XTEST on a plain X server, or the compositor's own pointer
+// through a driver (mutter_pointer.py, kwin_pointer).
 class Pointer {
  public:
   Pointer(const e2e::Desktop& desk, const char* driver) : desk_(desk) {
     if (driver == nullptr) return;
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      execl(driver, driver, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = fdopen(in[1], "w");
-    from_ = fdopen(out[0], "r");
-    if (ReadLine() != "ready") throw std::runtime_error(std::string("the pointer driver did not start: ") + driver);
+    compositor_ = std::make_unique<e2e::CompositorPointer>(driver);
+    if (!compositor_->ready()) throw std::runtime_error(std::string("the pointer driver did not start: ") + driver);
   }
-  ~Pointer() {
-    if (to_ != nullptr) fclose(to_);  // end of input: the driver ends
-    if (from_ != nullptr) fclose(from_);
-    if (pid_ <= 0) return;
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-  }
-  Pointer(const Pointer&) = delete;
-  Pointer& operator=(const Pointer&) = delete;
 
-  bool Compositor() const { return pid_ > 0; }
+  bool Compositor() const { return compositor_ != nullptr; }
 
   bool MoveTo(int x, int y) {
     if (!Compositor()) {
       desk_.MouseMove(x, y);
       return true;
     }
-    return Send("to " + std::to_string(x) + " " + std::to_string(y)) == "ok";
+    return compositor_->To(x, y);
   }
 
-  // The compositor may hand a button to the window it picked before the
-  // last motion, and the X server may answer where it last saw the pointer:
-  // only a second point that the X server follows proves the window under
-  // (x, y) has the pointer. A window the X server has just mapped may not
-  // be under the compositor's pointer yet: the two points are tried again.
   bool ClickAt(int x, int y, int button) {
     if (!Compositor()) {
       desk_.ClickAt(x, y, button);
       return true;
     }
-    const auto deadline = Clock::now() + 5s;
-    const auto sees = [&](int px) {
-      return e2e::WaitUntil([&] { return desk_.PointerPosition() == std::pair{px, y}; }, 300ms);
-    };
-    bool there = false;
-    while (!there && Clock::now() < deadline) {
-      if (!MoveTo(x - 4, y)) return false;
-      there = sees(x - 4) && MoveTo(x, y) && sees(x);
-    }
-    return there && Send("click " + std::to_string(button)) == "ok";
+    return compositor_->Reach(desk_, x, y, 300ms, 5s) && compositor_->Click(button);
   }
 
  private:
-  std::string Send(const std::string& command) {
-    std::fputs((command + "\n").c_str(), to_);
-    std::fflush(to_);
-    return ReadLine();
-  }
-  std::string ReadLine() {
-    char buf[512];
-    if (from_ == nullptr || std::fgets(buf, sizeof buf, from_) == nullptr) return "(driver gone)";
-    std::string line(buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-  }
-
   const e2e::Desktop& desk_;
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
+  std::unique_ptr<e2e::CompositorPointer> compositor_;
 };
 
 const char* PointerDriver() {
@@ -184,21 +125,9 @@ class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2
 
   bool Shows(WindowId w) const { return desk.Viewable(w); }
 
-  std::vector<WindowId> Menus() const {
-    std::vector<WindowId> mine;
-    for (WindowId w : desk.ViewablePopups()) {
-      if (desk.Pid(w) == game->pid()) mine.push_back(w);
-    }
-    return mine;
-  }
+  std::vector<WindowId> Menus() const { return desk.PopupsOf(game->pid()); }
 
-  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
-    const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
-    for (int pose : candidates) {
-      if (shape == e2e::OutlineRects(pose)) return pose;
-    }
-    return -1;
-  }
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const { return e2e::PoseOf(desk, w, candidates); }
 
   bool ClickMessageBox() {
     const Rect m = desk.Geometry(mbox);

@@ -20,4 +20,14 @@ inline std::vector<Rect> OutlineRects(int pose) {
   return rects;
 }
 
+// The first of the candidate poses whose outline is w's bounding shape; -1
+// when none is.
+inline int PoseOf(const Desktop& desk, WindowId w, const std::vector<int>& candidates) {
+  const auto shape = desk.ShapeRectangles(w, ShapeKind::Bounding);
+  for (int pose : candidates) {
+    if (shape == OutlineRects(pose)) return pose;
+  }
+  return -1;
+}
+
 }  // namespace e2e

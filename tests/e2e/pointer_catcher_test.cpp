@@ -7,18 +7,13 @@
 // bout runs. On a plain X server no such window ever appears.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +22,7 @@
 #include "outline_rects.h"
 #include "sprites/outlines.h"
 #include "tick_player.h"
+#include "wayland_pointer.h"
 
 namespace {
 
@@ -41,76 +37,6 @@ const std::vector<std::string> kStageRoles = {"FrmBase", "frmPow", "FrmMbox", "f
 bool IsStageRole(const std::string& role) {
   return std::find(kStageRoles.begin(), kStageRoles.end(), role) != kStageRoles.end();
 }
-
-// tests/e2e/mutter_pointer.py on two pipes: one command a line, one answer a
-// line, so that every step has reached mutter before the next.
-class CompositorPointer {
- public:
-  CompositorPointer() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      execl("/usr/bin/python3", "python3", DOSUKOI_MUTTER_POINTER, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = fdopen(in[1], "w");
-    from_ = fdopen(out[0], "r");
-    ready_ = ReadLine() == "ready";
-  }
-  ~CompositorPointer() {
-    if (to_ != nullptr) fclose(to_);  // end of input: the driver stops its session
-    if (from_ != nullptr) fclose(from_);
-    if (pid_ > 0) {
-      int status = 0;
-      for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
-      if (waitpid(pid_, &status, WNOHANG) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-      }
-    }
-  }
-  CompositorPointer(const CompositorPointer&) = delete;
-  CompositorPointer& operator=(const CompositorPointer&) = delete;
-
-  bool ready() const { return ready_; }
-
-  // The driver's answer to the command: "ok" when mutter took it.
-  std::string Send(const std::string& command) {
-    std::fputs((command + "\n").c_str(), to_);
-    std::fflush(to_);
-    return ReadLine();
-  }
-  bool To(int x, int y) {
-    x_ = x;
-    y_ = y;
-    return Send("to " + std::to_string(x) + " " + std::to_string(y)) == "ok";
-  }
-  bool By(int dx, int dy) { return To(x_ + dx, y_ + dy); }
-  int x() const { return x_; }
-  int y() const { return y_; }
-
- private:
-  std::string ReadLine() {
-    char buf[512];
-    if (from_ == nullptr || std::fgets(buf, sizeof buf, from_) == nullptr) return "(driver gone)";
-    std::string line(buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-  }
-
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
-  bool ready_ = false;
-  int x_ = 0, y_ = 0;
-};
 
 // The program's viewable top-level windows that are not stage forms.
 std::vector<WindowId> CatcherWindows(const e2e::Desktop& desk, pid_t pid) {
@@ -128,7 +54,7 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
   void SetUp() override {
     if (e2e::WindowManager() != "mutter") GTEST_SKIP() << "needs mutter's Wayland session (with_mutter.sh)";
     sprites::RGN_LoadData();
-    pointer = std::make_unique<CompositorPointer>();
+    pointer = std::make_unique<e2e::CompositorPointer>(DOSUKOI_MUTTER_POINTER);
     ASSERT_TRUE(pointer->ready()) << "mutter's RemoteDesktop session did not start";
     ASSERT_TRUE(pointer->To(5, 5));
     // The windows of a program killed by the test before go a moment later.
@@ -144,35 +70,17 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
 
   bool Shows(WindowId w) const { return desk.Viewable(w); }
 
-  // The program's open menus (mutter keeps override-redirect windows of its
-  // own on the root).
-  std::vector<WindowId> Menus() const {
-    std::vector<WindowId> mine;
-    for (WindowId w : desk.ViewablePopups()) {
-      if (desk.Pid(w) == game->pid()) mine.push_back(w);
-    }
-    return mine;
-  }
+  std::vector<WindowId> Menus() const { return desk.PopupsOf(game->pid()); }
 
-  int PoseOf(WindowId w, const std::vector<int>& candidates) const {
-    const auto shape = desk.ShapeRectangles(w, e2e::ShapeKind::Bounding);
-    for (int pose : candidates) {
-      if (shape == e2e::OutlineRects(pose)) return pose;
-    }
-    return -1;
-  }
+  int PoseOf(WindowId w, const std::vector<int>& candidates) const { return e2e::PoseOf(desk, w, candidates); }
 
-  // A click at (x, y) once the X server has followed the pointer to two
-  // points there: mutter may hand a button to the window it picked before the
-  // last motion, and the X server may answer where it last saw the pointer,
-  // so only the second point proves that the window under (x, y) has it.
-  // A menu highlights the entry under the pointer a moment after it has it:
+  // A click at (x, y) once the X server has followed the pointer there
+  // (CompositorPointer::Reach). A menu highlights the entry under the pointer a moment after it has it:
   // `settle` waits for that.
   bool ClickAt(int x, int y, int button, std::chrono::milliseconds settle = 0ms) {
-    if (!(pointer->To(x - 4, y) && XSeesPointerAt(x - 4, y, 2s) && pointer->To(x, y) && XSeesPointerAt(x, y, 2s)))
-      return false;
+    if (!pointer->Reach(desk, x, y, 2s)) return false;
     std::this_thread::sleep_for(settle);
-    return pointer->Send("click " + std::to_string(button)) == "ok";
+    return pointer->Click(button);
   }
 
   bool ClickMessageBox() {
@@ -232,7 +140,7 @@ class PointerCatcherOnWayland : public ::testing::Test, protected e2e::StageWind
   }
 
   e2e::Desktop desk;
-  std::unique_ptr<CompositorPointer> pointer;
+  std::unique_ptr<e2e::CompositorPointer> pointer;
   std::unique_ptr<e2e::Program> game;
 };
 

@@ -116,6 +116,21 @@ class QtPlatformTest : public ::testing::Test {
     return *forms.back();
   }
 
+  struct Stacked {
+    plat::Form& under;
+    plat::Form& over;
+  };
+  // A blue form "Under" and a red one "Over" on the same 40 × 40 pixels at
+  // (300, 200), hidden; each adds its name to hits when a button goes down
+  // on it.
+  Stacked UnderAndOver(std::vector<std::string>& hits) {
+    plat::Form& under = Make("Under", {300, 200, 40, 40}, RGB(0, 0, 255));
+    plat::Form& over = Make("Over", {300, 200, 40, 40}, RGB(255, 0, 0));
+    under.MouseDown = [&hits](int) { hits.push_back("Under"); };
+    over.MouseDown = [&hits](int) { hits.push_back("Over"); };
+    return {under, over};
+  }
+
   // Runs Qt's events until cond holds (false after the timeout).
   bool PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout = 3s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -207,11 +222,8 @@ TEST_F(QtPlatformTest, EmptyRegionLeavesNoPixelOfTheWindow) {
 }
 
 TEST_F(QtPlatformTest, DesktopShowsThroughTheShapeAndClicksOutsideGoBeneath) {
-  plat::Form& under = Make("Under", {300, 200, 40, 40}, RGB(0, 0, 255));
-  plat::Form& over = Make("Over", {300, 200, 40, 40}, RGB(255, 0, 0));
   std::vector<std::string> hits;
-  under.MouseDown = [&](int) { hits.push_back("Under"); };
-  over.MouseDown = [&](int) { hits.push_back("Over"); };
+  const auto [under, over] = UnderAndOver(hits);
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(under, 330, 220, 0x0000ff));
   ASSERT_EQ(p->SetWindowRgn(over.hwnd(), RegionOf({{0, 0, 20, 40}}), true), 1);
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(over, 305, 220, 0xff0000));
@@ -231,11 +243,8 @@ TEST_F(QtPlatformTest, DesktopShowsThroughTheShapeAndClicksOutsideGoBeneath) {
 // afterwards the bounding shape cuts again.
 TEST_F(QtPlatformTest, UnderACompositingManagerAlphaAndInputShapeCutTheWindow) {
   ASSERT_EQ(desk.SelectionOwner("_NET_WM_CM_S0"), 0u) << "needs a desktop without a compositing manager";
-  plat::Form& under = Make("Under", {300, 200, 40, 40}, RGB(0, 0, 255));
-  plat::Form& over = Make("Over", {300, 200, 40, 40}, RGB(255, 0, 0));
   std::vector<std::string> hits;
-  under.MouseDown = [&](int) { hits.push_back("Under"); };
-  over.MouseDown = [&](int) { hits.push_back("Over"); };
+  const auto [under, over] = UnderAndOver(hits);
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(under, 330, 220, 0x0000ff));
   const std::vector<plat::RECT> left{{0, 0, 20, 40}};
   ASSERT_EQ(p->SetWindowRgn(over.hwnd(), RegionOf(left), true), 1);

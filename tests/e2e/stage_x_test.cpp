@@ -25,44 +25,20 @@
 #include "platform/bmp.h"
 #include "sprites/outlines.h"
 #include "stage/identity.h"
+#include "stage_placement.h"
 
 namespace {
 
+using e2e::ExpectedStage;
 using e2e::OutlineRects;
+using e2e::Placement;
 using e2e::Rect;
 using namespace std::chrono_literals;
 
 constexpr double kTwipsPerPixel = 15;  // 1440 / 96 dpi, the desktop's density
 constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
 
-// Placement formulas in twips, as the stage lays itself out.
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
-
-struct Placement {
-  const char* role;
-  int pose;              // -1: no pose, a plain rectangle
-  double width, height;  // twips
-  double left, top;      // twips
-  bool visible;
-};
-
-// screenWidth and workBottom in pixels.
-std::vector<Placement> ExpectedStage(int screenWidth, int workBottom) {
-  const double SW = screenWidth * kTwipsPerPixel;
-  const double B = Round(workBottom * kTwipsPerPixel);
-  const double T = kTwipsPerPixel;
-  const double groundTop = Round(B - 510 - 5 * T);
-  return {
-      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true},
-      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true},
-      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true},
-      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true},
-      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false},
-      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false},
-  };
-}
+int Px(double twips) { return int(e2e::Round(twips / kTwipsPerPixel)); }
 
 Rect PixelRect(const Placement& p) { return {Px(p.left), Px(p.top), Px(p.width), Px(p.height)}; }
 
