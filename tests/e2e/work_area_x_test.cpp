@@ -487,6 +487,8 @@ TEST_F(StageOnXfce, ZzOneBottomPanelWithAStrut) {
     const auto r = e2e::RunShellForErrors(command);
     ASSERT_EQ(r.status, 0) << command << ": " << r.errors;
   }
+  // The panel restarts and xfwm4 then takes its strut into the work area,
+  // each on its own time: slow on a loaded machine.
   std::optional<Rect> panel;
   ASSERT_TRUE(e2e::WaitUntil(
       [&] {
@@ -494,8 +496,11 @@ TEST_F(StageOnXfce, ZzOneBottomPanelWithAStrut) {
         return panel && panel->width == screen.width && Panels("xfce4-panel").size() == 1 &&
                desk.WorkArea().bottom() == panel->y;
       },
-      20s))
-      << "no single bottom panel with its strut in the work area";
+      60s))
+      << "no single bottom panel with its strut in the work area: "
+      << (panel ? "a bottom panel " + std::to_string(panel->width) + " wide at row " + std::to_string(panel->y)
+                : std::string("no bottom panel"))
+      << ", " << Panels("xfce4-panel").size() << " panels, the work area ending at row " << desk.WorkArea().bottom();
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ExpectStage(Placement(screen, panel->y), "above the panel");
 }
