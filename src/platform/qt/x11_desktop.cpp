@@ -277,7 +277,13 @@ bool DesktopWatch::Relevant(const XEvent& e) {
       return inDockTree(e.xmap.window) || (!IsQtWindow(e.xmap.window) && !e.xmap.override_redirect);
     case UnmapNotify: return inDockTree(e.xunmap.window);
     case ConfigureNotify: return e.xconfigure.window == root || inDockTree(e.xconfigure.window);
-    case ReparentNotify: return inDockTree(e.xreparent.window);
+    case ReparentNotify:
+      // A window of the root's, watched since it was made, that a manager
+      // which lists no docks (i3) frames and maps before this program has
+      // heard of it: its own MapNotify came before the watch did. It may be a
+      // dock.
+      return inDockTree(e.xreparent.window) ||
+             (watched_.count(e.xreparent.window) != 0 && !IsQtWindow(e.xreparent.window));
     default: return false;
   }
 }
