@@ -318,12 +318,19 @@ TEST_F(ConfettiOnDesktop, FlakeAndPileWindowsTakeNoInputThroughEveryShapeChange)
 // The celebration's own flakes over its own area (148 × 85 pixels, centred,
 // standing on the work area's bottom) are spread over the area after a few
 // hundred moves. Leaves a screenshot for the documentation.
+//
+// How many of an object's 30 flakes lie wholly inside is random: over 3,000
+// seeds on the simulated desktop it was 14 on average and from 5 to 23, so a
+// bound per object would fail one run in a few hundred. Of all 120, the
+// average is 56 with a spread of about 5; a quarter is five spreads below.
 TEST_F(ConfettiOnDesktop, CelebrationFlakesFallIntoTheirAreaInTheirColours) {
   const e2e::Rect work = desk.WorkArea();
   const e2e::Rect where{(desk.Screen().width - 148) / 2, work.bottom() - 85, 148, 85};
   Start(where, -5, -12);
   Move(400);
-  for (const auto& s : snows) EXPECT_GE(FlakesInside(*s), 8);
+  int inside = 0;
+  for (const auto& s : snows) inside += FlakesInside(*s);
+  EXPECT_GE(inside, 30);
   ExpectEveryColourShows(FlakesShown());
   std::filesystem::create_directories(DOSUKOI_E2E_OUTPUT_DIR);
   EXPECT_TRUE(desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/confetti.png"));
