@@ -15,8 +15,17 @@ bool IsIdentity(const XFORM* x) {
 }  // namespace
 
 HRGN PlatformBase::Add(Region region) {
+  // Handles only grow, so a new one goes at the end. A confetti move makes
+  // and deletes a region per flake: the node of the last deleted one is
+  // used again.
   const HRGN h = next_++;
-  regions_.emplace(h, Entry{std::move(region), 0});
+  if (spare_) {
+    spare_.key() = h;
+    spare_.mapped() = Entry{std::move(region), 0};
+    regions_.insert(regions_.end(), std::move(spare_));
+  } else {
+    regions_.emplace_hint(regions_.end(), h, Entry{std::move(region), 0});
+  }
   return h;
 }
 
@@ -42,8 +51,8 @@ HRGN PlatformBase::ExtCreateRegion(const XFORM* xform, std::uint32_t nCount, con
 }
 
 HRGN PlatformBase::CreateRectRgn(int left, int top, int right, int bottom) {
-  return Add(Region::FromRects(
-      {RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)}}));
+  return Add(Region::FromRect(
+      RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)}));
 }
 
 HRGN PlatformBase::CreateRectRgnIndirect(const RECT* rect) {
@@ -61,13 +70,13 @@ int PlatformBase::CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   Entry* a = CallerOwned(src1);
   Entry* b = mode == RGN_COPY ? a : CallerOwned(src2);
   if (d == nullptr || a == nullptr || b == nullptr || mode < RGN_AND || mode > RGN_COPY) return ERROR;
-  d->region = Region::Combine(a->region, b->region, mode);
+  Region::Combine(a->region, b->region, mode, d->region);
   return d->region.Kind();
 }
 
 bool PlatformBase::DeleteObject(HRGN rgn) {
   if (CallerOwned(rgn) == nullptr) return false;
-  regions_.erase(rgn);
+  spare_ = regions_.extract(rgn);
   return true;
 }
 
@@ -108,7 +117,7 @@ const Region* PlatformBase::RegionOf(HRGN rgn) const {
 void PlatformBase::ReleaseWindow(HWND hwnd) {
   auto it = windowRegion_.find(hwnd);
   if (it == windowRegion_.end()) return;
-  regions_.erase(it->second);
+  spare_ = regions_.extract(it->second);
   windowRegion_.erase(it);
 }
 

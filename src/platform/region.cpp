@@ -92,6 +92,15 @@ class BandMerger {
     const bool keepA = mode_ != RGN_AND;                     // rows of a alone
     const bool keepB = mode_ == RGN_OR || mode_ == RGN_XOR;  // rows of b alone
     out_.reserve(a_.size() + b_.size());
+    // The bands of the list that starts first which end before the other
+    // begins come out as they are: one copy, no band of them to merge.
+    if (ia < a_.size() && ib < b_.size()) {
+      if (keepA && a_[ia].top < b_[ib].top) {
+        CopyAbove(a_, ia, b_[ib].top);
+      } else if (keepB && b_[ib].top < a_[ia].top) {
+        CopyAbove(b_, ib, a_[ia].top);
+      }
+    }
     int y = std::numeric_limits<int>::max();
     if (ia < a_.size()) y = a_[ia].top;
     if (ib < b_.size()) y = std::min(y, b_[ib].top);
@@ -139,13 +148,31 @@ class BandMerger {
     EndBand(start, y1);
   }
 
-  // The bands of src from rectangle i on, the first cut to start at y.
+  // The bands of src from rectangle i on, the first cut to start at y. Only
+  // that first one can join the band above it: the rest follow it in src,
+  // where no two bands join.
   void CopyRest(const std::vector<RECT>& src, std::size_t i, int y) {
-    while (i < src.size()) {
-      const std::size_t end = BandEnd(src, i);
-      Copy(src, i, end, std::max(src[i].top, y), src[i].bottom);
-      i = end;
-    }
+    if (i >= src.size()) return;
+    const std::size_t end = BandEnd(src, i);
+    Copy(src, i, end, std::max(src[i].top, y), src[i].bottom);
+    AppendBands(src, end, src.size());
+  }
+
+  // Moves i past the bands of src that end at or above y, copied as they
+  // are; out_ is empty, so none joins a band above.
+  void CopyAbove(const std::vector<RECT>& src, std::size_t& i, int y) {
+    const std::size_t end = FirstBandBelow(src, y);
+    AppendBands(src, i, end);
+    i = end;
+  }
+
+  // Whole bands of src, rectangles [from, to), appended unchanged.
+  void AppendBands(const std::vector<RECT>& src, std::size_t from, std::size_t to) {
+    if (from >= to) return;
+    out_.insert(out_.end(), src.begin() + std::ptrdiff_t(from), src.begin() + std::ptrdiff_t(to));
+    prevEnd_ = out_.size();
+    prevStart_ = prevEnd_ - 1;
+    while (prevStart_ > 0 && out_[prevStart_ - 1].top == out_[prevEnd_ - 1].top) --prevStart_;
   }
 
   bool In(bool inA, bool inB) const {
@@ -307,6 +334,19 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
   Region out;
   BandMerger(a.rects_, b.rects_, mode, out.rects_).Run();
   return out;
+}
+
+void Region::Combine(const Region& a, const Region& b, int mode, Region& out) {
+  if (mode == RGN_COPY || a.Empty() || b.Empty()) {
+    out = Combine(a, b, mode);
+    return;
+  }
+  // The merge reads a and b to the end, so it writes elsewhere; what out
+  // held becomes the next merge's room.
+  thread_local std::vector<RECT> room;
+  room.clear();
+  BandMerger(a.rects_, b.rects_, mode, room).Run();
+  out.rects_.swap(room);
 }
 
 }  // namespace plat

@@ -43,6 +43,9 @@ class Region {
 
   // mode is RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF or RGN_COPY (returns a).
   static Region Combine(const Region& a, const Region& b, int mode);
+  // The same into out, which may be a or b. Reuses storage, so that a region
+  // grown one rectangle at a time allocates nothing once it has room.
+  static void Combine(const Region& a, const Region& b, int mode, Region& out);
 
   friend bool operator==(const Region&, const Region&) = default;
 

@@ -438,6 +438,45 @@ TEST_F(QtPlatformTest, MovesAndShapesReachTheServerWhileTheProgramSleeps) {
   }
 }
 
+// A hop moves a stage window two pixels up and back. The server's echo of
+// such a move does not reach Qt, which still knows where the window is: a
+// move back to a place Qt once heard of reaches the server, the window's
+// corner maps to where the server has it, and a click there is the form's.
+// Moves made faster than the echoes come back leave Qt no stale place either.
+TEST_F(QtPlatformTest, MovesOfAStageWindowAreNotEchoedToQtWhichStillKnowsWhereItIs) {
+  std::vector<std::string> hits;
+  plat::Form& f = Make("Hopper", {200, 300, 30, 30}, RGB(0, 128, 0));
+  f.MouseDown = [&hits](int) { hits.push_back("Hopper"); };
+  ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 210, 310, 0x008000));
+  auto placedAt = [&](int x, int y) {
+    return PumpUntil([&] {
+      const Rect g = desk.Geometry(f.hwnd());
+      return g.x == x && g.y == y;
+    });
+  };
+  for (int hop = 0; hop < 5; ++hop) {
+    for (int y : {298, 300}) {
+      const long dropped = p->MoveEchoesDropped();
+      f.Move(200 * TPPX(), y * TPPY());
+      ASSERT_TRUE(placedAt(200, y)) << "hop " << hop << " to " << y;
+      EXPECT_TRUE(PumpUntil([&] { return p->MoveEchoesDropped() > dropped; }, 1s))
+          << "the echo of hop " << hop << " to " << y << " reached Qt";
+    }
+  }
+  // Back and forth without a pump between: the echoes come late.
+  for (int i = 0; i < 20; ++i) f.Move((i % 2 == 0 ? 240 : 200) * TPPX(), 300 * TPPY());
+  ASSERT_TRUE(placedAt(200, 300));
+  PumpFor(100ms);
+  f.Move(240 * TPPX(), 300 * TPPY());
+  ASSERT_TRUE(placedAt(240, 300)) << "a move to where Qt once had the window never reached the server";
+  const QWidget* widget = QWidget::find(WId(f.hwnd()));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->mapToGlobal(QPoint(0, 0)), QPoint(240, 300));
+  if (!e2e::HasInputDevice()) return;
+  desk.ClickAt(250, 310, 1);
+  EXPECT_TRUE(PumpUntil([&] { return !hits.empty(); })) << "the click at the window's place went elsewhere";
+}
+
 TEST_F(QtPlatformTest, TwipsBecomeTheNearestPixelsAndReadBackAsSet) {
   struct Case {
     double left, top, width, height;  // in pixels × the twips-per-pixel factor

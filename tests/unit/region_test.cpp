@@ -97,7 +97,8 @@ void ExpectMatchesModel(const Region& r, const Pixels& model) {
   EXPECT_EQ(r, RegionOfPixels(model));
   EXPECT_EQ(r.Bounds(), ModelBounds(model));
   EXPECT_EQ(r.Empty(), model.empty());
-  const int kind = model.empty() ? plat::NULLREGION : (r.Rects().size() == 1 ? plat::SIMPLEREGION : plat::COMPLEXREGION);
+  const int kind =
+      model.empty() ? plat::NULLREGION : (r.Rects().size() == 1 ? plat::SIMPLEREGION : plat::COMPLEXREGION);
   EXPECT_EQ(r.Kind(), kind);
   if (r.Kind() == plat::SIMPLEREGION) {
     // One rectangle only when the pixels really form one rectangle.
@@ -130,19 +131,27 @@ TEST(Region, EveryCombineModeMatchesThePixelSetModel) {
 }
 
 TEST(Region, ChainedCombinationsStayValidAndExact) {
-  // A region grown and cut step by step, as a pile of flakes is.
+  // A region grown and cut step by step, as a pile of flakes is: returned
+  // anew, written over its first operand, and written over its second (the
+  // step's rectangles then come first).
   const int modes[] = {plat::RGN_AND, plat::RGN_OR, plat::RGN_XOR, plat::RGN_DIFF};
   std::mt19937 rng(99);
   for (int run = 0; run < 20; ++run) {
-    Region acc;
-    Pixels model;
+    Region acc, overFirst, overSecond;
+    Pixels model, modelSecond;
     for (int step = 0; step < 25; ++step) {
       const std::vector<RECT> rs = RandomRects(rng, 3);
       const int mode = step % 3 == 0 ? modes[rng() % 4] : plat::RGN_OR;
-      acc = Region::Combine(acc, Region::FromRects(rs), mode);
+      const Region r = Region::FromRects(rs);
+      acc = Region::Combine(acc, r, mode);
+      Region::Combine(overFirst, r, mode, overFirst);
+      Region::Combine(r, overSecond, mode, overSecond);
       model = ModelCombine(model, PixelsOfRects(rs), mode);
+      modelSecond = ModelCombine(PixelsOfRects(rs), modelSecond, mode);
       SCOPED_TRACE(testing::Message() << "run " << run << " step " << step);
       ExpectMatchesModel(acc, model);
+      ExpectMatchesModel(overFirst, model);
+      ExpectMatchesModel(overSecond, modelSecond);
     }
   }
 }
@@ -153,6 +162,11 @@ TEST(Region, CombiningARegionWithItselfFollowsTheSetRules) {
   EXPECT_EQ(Region::Combine(a, a, plat::RGN_OR), a);
   EXPECT_TRUE(Region::Combine(a, a, plat::RGN_XOR).Empty());
   EXPECT_TRUE(Region::Combine(a, a, plat::RGN_DIFF).Empty());
+  for (int mode : {plat::RGN_AND, plat::RGN_OR, plat::RGN_XOR, plat::RGN_DIFF}) {
+    Region self = a;
+    Region::Combine(self, self, mode, self);
+    EXPECT_EQ(self, Region::Combine(a, a, mode)) << "mode " << mode;
+  }
 }
 
 TEST(Region, TouchingRectanglesMergeIntoOne) {
@@ -170,6 +184,49 @@ TEST(Region, TouchingRectanglesMergeIntoOne) {
     ASSERT_EQ(r.Rects().size(), 1u);
     EXPECT_EQ(r.Rects()[0], c.merged);
     EXPECT_EQ(r.Kind(), plat::SIMPLEREGION);
+  }
+}
+
+// Bands of one operand that lie wholly above the other pass through a
+// combination unchanged; where the last of them touches a band of the other
+// with the same edges, the two still become one.
+TEST(Region, BandsAboveTheOtherOperandJoinWhatTheyTouch) {
+  struct Case {
+    const char* what;
+    std::vector<RECT> a, b;
+    int mode;
+    std::vector<RECT> want;
+  } cases[] = {
+      {"a above b, joined by OR",
+       {{0, 0, 10, 5}, {0, 20, 10, 25}},
+       {{0, 5, 10, 8}},
+       plat::RGN_OR,
+       {{0, 0, 10, 8}, {0, 20, 10, 25}}},
+      {"b above a, joined by OR",
+       {{0, 5, 10, 8}},
+       {{0, 0, 10, 5}, {0, 20, 10, 25}},
+       plat::RGN_OR,
+       {{0, 0, 10, 8}, {0, 20, 10, 25}}},
+      {"a above b, joined by XOR",
+       {{0, 0, 10, 5}, {0, 20, 10, 25}},
+       {{0, 5, 10, 8}},
+       plat::RGN_XOR,
+       {{0, 0, 10, 8}, {0, 20, 10, 25}}},
+      {"a above b, kept by DIFF",
+       {{0, 0, 10, 5}, {0, 6, 4, 9}},
+       {{2, 6, 9, 9}},
+       plat::RGN_DIFF,
+       {{0, 0, 10, 5}, {0, 6, 2, 9}}},
+      {"a above b, the rest joined below", {{0, 0, 4, 2}, {0, 6, 4, 9}}, {{0, 2, 4, 6}}, plat::RGN_OR, {{0, 0, 4, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Region want = Region::FromRects(c.want);
+    EXPECT_EQ(Region::Combine(Region::FromRects(c.a), Region::FromRects(c.b), c.mode), want);
+    Region over = Region::FromRects(c.a);
+    Region::Combine(over, Region::FromRects(c.b), c.mode, over);
+    EXPECT_EQ(over, want);
+    EXPECT_TRUE(over.Valid());
   }
 }
 
@@ -197,7 +254,8 @@ Pixels ModelEllipse(const RECT& r) {
 }
 
 TEST(Region, EllipseHoldsThePixelsWhoseCentresLieInside) {
-  const RECT cases[] = {{0, 0, 10, 10}, {0, 0, 11, 7}, {5, 3, 6, 4}, {-4, -2, 9, 21}, {100, 50, 131, 58}, {0, 0, 2, 30}};
+  const RECT cases[] = {{0, 0, 10, 10},  {0, 0, 11, 7},      {5, 3, 6, 4},
+                        {-4, -2, 9, 21}, {100, 50, 131, 58}, {0, 0, 2, 30}};
   for (const RECT& rc : cases) {
     SCOPED_TRACE(testing::Message() << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom);
     const Region e = Region::FromEllipse(rc);

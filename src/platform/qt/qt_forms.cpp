@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -503,6 +504,18 @@ void QtForm::SetCutting(bool byAlpha) {
     if (!serverFill_) widget_->update();
   }
   SetInputShape();
+}
+
+std::optional<x11::PixelRect> QtForm::PlacedOnItsScreen() const {
+  if (!Loaded() || !bypass_) return std::nullopt;
+  const QRect r = widget_->geometry();
+  // Qt chooses a window's screen again from the geometry it is told of.
+  const QScreen* screen = widget_->screen();
+  if (screen == nullptr || !screen->geometry().contains(r)) return std::nullopt;
+  const double ratio = widget_->devicePixelRatioF();
+  auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
+  const int left = scaled(r.left()), top = scaled(r.top());
+  return x11::PixelRect{left, top, scaled(r.right() + 1) - left, scaled(r.bottom() + 1) - top};
 }
 
 // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.

@@ -65,6 +65,10 @@ class QtForm final : public PlacedForm {
 
   // A stage window: frameless and override-redirect.
   bool Stage() const { return bypass_; }
+  // Where a stage window was put, in the server's pixels, while it lies
+  // wholly on the screen Qt has it on; nothing for a dialog, which its
+  // window manager places.
+  std::optional<x11::PixelRect> PlacedOnItsScreen() const;
   bool AnyTimerRunning() const;
   // Sizes the texts anew: the desktop's font DPI changed, or a control
   // that a text may not run under was shown or hidden.

@@ -125,6 +125,11 @@ QtPlatform::QtPlatform(double userScaleFactor)
 
   if (hasShape_ && !xwayland_) compositing_ = x11::CompositingWatch::Open([this] { CompositingChanged(); });
 
+  moveEchoes_ = x11::MoveEchoes::Open([this](std::uintptr_t window) -> std::optional<x11::PixelRect> {
+    const auto it = forms_.find(HWND(window));
+    return it == forms_.end() ? std::nullopt : it->second->PlacedOnItsScreen();
+  });
+
   desktop_ = x11::DesktopWatch::Open();
   if (desktop_) {
     auto* notifier = new QSocketNotifier(desktop_->Fd(), QSocketNotifier::Read, context_.get());
@@ -252,6 +257,7 @@ void QtPlatform::UpdatePointerCatcher() {
 
 void QtPlatform::FormUnloaded(HWND hwnd) {
   forms_.erase(hwnd);
+  if (moveEchoes_) moveEchoes_->Forget(std::uintptr_t(hwnd));
   ReleaseWindow(hwnd);
 }
 

@@ -6,7 +6,8 @@
 //                the client area (a dialog's frame lies outside); a game
 //                pixel is Scale() × Scale() of Qt's pixels, a whole factor
 //                from the desktop's DPI (display_scale.h); reads give back
-//                the twips last set
+//                the twips last set; the server's echo of a stage window's
+//                move does not reach Qt (x11_move_echoes.h)
 //   regions      the X Shape extension's bounding shape; under a compositing
 //                manager on X (x11_compositing.h) the alpha channel and the
 //                input shape of a window whose bounding shape is its rectangle
@@ -43,6 +44,7 @@
 
 #include "platform/platform_base.h"
 #include "platform/qt/x11.h"
+#include "platform/qt/x11_move_echoes.h"
 
 class QObject;
 class QScreen;
@@ -101,6 +103,8 @@ class QtPlatform : public PlatformBase {
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
   // How many times the desktop was read from the server (for tests).
   int DesktopReadings() const { return desktopReadings_; }
+  // How many echoes of a stage window's move Qt was spared (for tests).
+  long MoveEchoesDropped() const { return moveEchoes_ ? moveEchoes_->Dropped() : 0; }
 
  protected:
   bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
@@ -136,6 +140,7 @@ class QtPlatform : public PlatformBase {
   // Declared before context_, so that its socket notifier goes first.
   std::unique_ptr<x11::DesktopWatch> desktop_;
   std::unique_ptr<x11::CompositingWatch> compositing_;
+  std::unique_ptr<x11::MoveEchoes> moveEchoes_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;

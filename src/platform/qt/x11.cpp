@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QPointer>
 
 // After the Qt headers: Xlib's macros (None, Bool, ...) clash with them.
 #include <X11/Xatom.h>
@@ -24,8 +25,17 @@
 namespace plat::x11 {
 
 namespace {
+// Looked up once per application: the lookup is a dynamic_cast, and every
+// shape change and flush asks for the connection.
 QNativeInterface::QX11Application* QtX11() {
-  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  // Null again once the application is gone, so a later one is looked up.
+  static QPointer<QGuiApplication> app;
+  static QNativeInterface::QX11Application* x11 = nullptr;
+  if (qGuiApp != app) {
+    app = qGuiApp;
+    x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  }
+  return x11;
 }
 }  // namespace
 
