@@ -154,39 +154,37 @@ fi
 busy_table() {
   local f=$out/busy.txt
   b() { value "$f" "$1"; }
+  # activity NAME LABEL: the game's and the floor's CPU and wake-ups while it goes on.
+  activity() {
+    local gc gw fc fw
+    gc=$(b "busy.$1.game.cpu_pct") gw=$(b "busy.$1.game.wakeups_per_s")
+    fc=$(b "busy.$1.floor.cpu_pct") fw=$(b "busy.$1.floor.wakeups_per_s")
+    echo "| $2 | $(calc "$gc" 3) % of a core, $(calc "$gw" 1) wake-ups/s | $(calc "$fc" 3) %, $(calc "$fw" 1)/s | ≤ floor + 0.05 %, ≤ floor + 2/s | $(ok "$gc <= $fc + 0.05 && $gw <= $fw + 2") |"
+  }
+  # dock KIND LABEL: how soon the stage follows that change of the dock.
+  dock() {
+    local n missed
+    n=$(b "dock.$1.n") missed=$(b "dock.$1.missed")
+    if [[ -z $n || $n == 0 ]]; then
+      echo "| $2: until FrmBase moves | not followed | ≤ 100 ms | **no** |"
+      return
+    fi
+    echo "| $2: until FrmBase moves | median $(calc "$(b "dock.$1.median")" 1) ms, worst $(calc "$(b "dock.$1.worst")" 1) ms, n = $(calc "$n" 0), $(calc "$missed" 0) not followed | | ≤ 100 ms | $(ok "$(b "dock.$1.worst") <= 100 && $missed == 0") |"
+  }
   echo "Measured $(date -u -r "$f" '+%Y-%m-%d %H:%M UTC') on $(nproc) × ${cpu_model:-unknown CPU}, $(uname -sr); Xvfb 1280×800, openbox, tint2; $(calc "$(b busy.windows)" 0) ordinary managed windows."
   echo
   echo "| Activity ($(calc "$(b busy.seconds)" 0) s each) | The game | The floor | Target | Met |"
   echo "|---|---|---|---|---|"
-  local name label gc gw fc fw
-  for name in rest titles drag tooltip usertime all; do
-    case $name in
-      rest) label="nothing (the same desktop at rest)" ;;
-      titles) label="20 windows change their titles 50 times a second each" ;;
-      drag) label="one window moved at 60 Hz" ;;
-      tooltip) label="an override-redirect popup mapped and unmapped at 10 Hz" ;;
-      usertime) label="one window's _NET_WM_USER_TIME 25 times a second" ;;
-      all) label="all four at once" ;;
-    esac
-    gc=$(b "busy.$name.game.cpu_pct") gw=$(b "busy.$name.game.wakeups_per_s")
-    fc=$(b "busy.$name.floor.cpu_pct") fw=$(b "busy.$name.floor.wakeups_per_s")
-    echo "| $label | $(calc "$gc" 3) % of a core, $(calc "$gw" 1) wake-ups/s | $(calc "$fc" 3) %, $(calc "$fw" 1)/s | ≤ floor + 0.05 %, ≤ floor + 2/s | $(ok "$gc <= $fc + 0.05 && $gw <= $fw + 2") |"
-  done
-  local kind n missed
-  for kind in appear strut move hide; do
-    case $kind in
-      appear) label="A dock appears (mapped)" ;;
-      strut) label="The dock changes its strut" ;;
-      move) label="The dock moves and grows" ;;
-      hide) label="The dock hides (unmapped)" ;;
-    esac
-    n=$(b "dock.$kind.n") missed=$(b "dock.$kind.missed")
-    if [[ -z $n || $n == 0 ]]; then
-      echo "| $label: until FrmBase moves | not followed | ≤ 100 ms | **no** |"
-      continue
-    fi
-    echo "| $label: until FrmBase moves | median $(calc "$(b "dock.$kind.median")" 1) ms, worst $(calc "$(b "dock.$kind.worst")" 1) ms, n = $(calc "$n" 0), $(calc "$missed" 0) not followed | | ≤ 100 ms | $(ok "$(b "dock.$kind.worst") <= 100 && $missed == 0") |"
-  done
+  activity rest "nothing (the same desktop at rest)"
+  activity titles "20 windows change their titles 50 times a second each"
+  activity drag "one window moved at 60 Hz"
+  activity tooltip "an override-redirect popup mapped and unmapped at 10 Hz"
+  activity usertime "one window's _NET_WM_USER_TIME 25 times a second"
+  activity all "all four at once"
+  dock appear "A dock appears (mapped)"
+  dock strut "The dock changes its strut"
+  dock move "The dock moves and grows"
+  dock hide "The dock hides (unmapped)"
 }
 
 # --- the table --------------------------------------------------------------

@@ -2,43 +2,39 @@
 # so that a machine without it stops here with one message naming the Debian
 # packages, and never later at a target that links what was not found.
 block(SCOPE_FOR VARIABLES)
-  set(missing "")
   if(WIN32)
     set(group windows)
     set(DOSUKOI_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for Windows builds")
+    # Without the sources to build, an installed GoogleTest will do.
     if(NOT EXISTS ${DOSUKOI_GTEST_SOURCE_DIR}/CMakeLists.txt)
-      find_package(GTest QUIET)
-      if(NOT GTest_FOUND)
-        list(APPEND missing "googletest (GoogleTest's sources)")
-      endif()
-    endif()
-    if(DOSUKOI_ASSET_TOOLS)
-      find_package(ZLIB QUIET)
-      if(NOT ZLIB_FOUND)
-        list(APPEND missing "libz-mingw-w64-dev (zlib)")
-      endif()
+      set(no_gtest_sources ON)
     endif()
   else()
     set(group tests)
-    find_package(GTest QUIET)
-    if(NOT GTest_FOUND)
-      list(APPEND missing "libgtest-dev libgmock-dev (GoogleTest and GoogleMock)")
-    elseif(NOT TARGET GTest::gmock)
-      list(APPEND missing "libgmock-dev (GoogleMock)")
-    endif()
-    if(DOSUKOI_WITH_QT)
-      find_package(X11 QUIET)
-      if(NOT X11_Xtst_FOUND)
-        list(APPEND missing "libxtst-dev (XTest)")
-      endif()
-    endif()
-    if(DOSUKOI_ASSET_TOOLS)
-      find_package(ZLIB QUIET)
-      if(NOT ZLIB_FOUND)
-        list(APPEND missing "zlib1g-dev (zlib)")
-      endif()
-    endif()
   endif()
+  # The builds that need it | the package looked for | what says it is there
+  # | the Debian packages that hold it. In order: a condition may read what
+  # an entry above found.
+  set(wanted
+    "WIN32 AND no_gtest_sources|GTest|GTest_FOUND|googletest (GoogleTest's sources)"
+    "WIN32 AND DOSUKOI_ASSET_TOOLS|ZLIB|ZLIB_FOUND|libz-mingw-w64-dev (zlib)"
+    "NOT WIN32|GTest|GTest_FOUND|libgtest-dev libgmock-dev (GoogleTest and GoogleMock)"
+    "NOT WIN32 AND GTest_FOUND|GTest|TARGET GTest::gmock|libgmock-dev (GoogleMock)"
+    "NOT WIN32 AND DOSUKOI_WITH_QT|X11|X11_Xtst_FOUND|libxtst-dev (XTest)"
+    "NOT WIN32 AND DOSUKOI_ASSET_TOOLS|ZLIB|ZLIB_FOUND|zlib1g-dev (zlib)")
+  set(missing "")
+  foreach(entry IN LISTS wanted)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(POP_FRONT entry builds package found debian)
+    separate_arguments(builds)
+    separate_arguments(found)
+    if(${builds})
+      find_package(${package} QUIET)
+      if(NOT (${found}))
+        list(APPEND missing "${debian}")
+      endif()
+    endif()
+  endforeach()
   if(missing)
     list(JOIN missing ", " names)
     message(FATAL_ERROR

@@ -25,11 +25,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include "assets/assets.h"
 #include "desktop.h"
+#include "menu_probe.h"
 #include "outline_rects.h"
 #include "platform/bmp.h"
 #include "platform/qt/display_scale.h"
@@ -335,32 +335,20 @@ void CheckCaptionsInThisProcess(const DpiCase& c) {
     EXPECT_LE(fm.height(), b->height()) << b->text().toStdString();
   }
   // The next pump runs the menu in its own loop: it is measured from inside
-  // that loop and then closed (after 10 s at the latest, so that a failing
-  // case ends).
+  // that loop and then closed.
   stage::ShowPopupMenu(g);
   bool measured = false;
-  QTimer probe;
-  probe.setInterval(20);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (measured || menu == nullptr || !menu->isVisible()) return;
-    for (const QAction* a : menu->actions()) {
+  e2e::PumpAMenu(platform, [&](QMenu& menu) {
+    for (const QAction* a : menu.actions()) {
       if (a->isSeparator()) continue;
-      EXPECT_LE(QFontMetrics(menu->font()).horizontalAdvance(a->text()),
-                menu->actionGeometry(const_cast<QAction*>(a)).width())
+      EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(a->text()),
+                menu.actionGeometry(const_cast<QAction*>(a)).width())
           << a->text().toStdString();
     }
     measured = true;
-    menu->close();
+    menu.close();
+    return true;
   });
-  QTimer rescue;
-  rescue.setSingleShot(true);
-  QObject::connect(&rescue, &QTimer::timeout, [] {
-    while (QWidget* w = QApplication::activePopupWidget()) w->hide();
-  });
-  probe.start();
-  rescue.start(10000);
-  platform.DoEvents();
   EXPECT_TRUE(measured) << "the pump opened no menu";
 }
 

@@ -24,10 +24,10 @@
 #include <QMenu>
 #include <QRawFont>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include "desktop.h"
+#include "menu_probe.h"
 #include "platform/qt/qt_platform.h"
 
 namespace {
@@ -621,27 +621,6 @@ TEST_F(QtPlatformTest, EnterPressesTheDefaultButtonAndTheCloseBoxOnlyAsks) {
   EXPECT_TRUE(desk.Viewable(box.hwnd()));
 }
 
-// Runs `inside` every 20 ms from the loop of the menu that one pump opens,
-// until it returns true; a menu left open is dismissed after 10 s so that a
-// failing test ends.
-void PumpAMenu(plat::Platform& p, const std::function<bool(QMenu&)>& inside) {
-  bool done = false;
-  QTimer probe;
-  probe.setInterval(20);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!done && menu != nullptr && menu->isVisible()) done = inside(*menu);
-  });
-  QTimer rescue;
-  rescue.setSingleShot(true);
-  QObject::connect(&rescue, &QTimer::timeout, [] {
-    while (QWidget* w = QApplication::activePopupWidget()) w->hide();
-  });
-  probe.start();
-  rescue.start(10000);
-  p.DoEvents();
-}
-
 TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheNextPumpRunsItUntilTheChoiceHasRun) {
   std::vector<std::string> chosen;
   auto item = [&](const char* name, const char* caption) {
@@ -660,7 +639,7 @@ TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheNextPumpRunsItUntilTheChoiceH
   QPoint at;
   std::vector<std::string> shown;
   std::string tally;
-  PumpAMenu(*p, [&](QMenu& menu) {
+  e2e::PumpAMenu(*p, [&](QMenu& menu) {
     at = menu.pos();
     for (QAction* a : menu.actions()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     if (QMenu* sub = menu.actions().at(0)->menu()) tally = sub->actions().at(0)->text().toStdString();
@@ -688,7 +667,7 @@ TEST_F(QtPlatformTest, FormShownUnderAnOpenMenuLeavesItOpenAndAboveAndTimersRunI
   WarpPointer(desk, 500, 300);
   bool shown = false, stillOpen = false, above = false;
   int ticksBefore = 0;
-  PumpAMenu(*p, [&](QMenu& menu) {
+  e2e::PumpAMenu(*p, [&](QMenu& menu) {
     if (!shown) {
       f.Show();
       shown = true;

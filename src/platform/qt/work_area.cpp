@@ -51,26 +51,20 @@ std::optional<Strut> StrutOf(const DockWindow& dock, int rootW, int rootH) {
   return std::nullopt;
 }
 
+enum class Side { Left, Right, Top, Bottom };
+
 // An inner edge that falls inside the monitor cuts the area from that side;
 // true when one did.
-bool CutLeft(RECT& area, const RECT& m, std::int64_t edge) {
-  if (edge <= m.left || edge >= m.right) return false;
-  area.left = std::max(area.left, Clamp(edge));
-  return true;
-}
-bool CutRight(RECT& area, const RECT& m, std::int64_t edge) {
-  if (edge <= m.left || edge >= m.right) return false;
-  area.right = std::min(area.right, Clamp(edge));
-  return true;
-}
-bool CutTop(RECT& area, const RECT& m, std::int64_t edge) {
-  if (edge <= m.top || edge >= m.bottom) return false;
-  area.top = std::max(area.top, Clamp(edge));
-  return true;
-}
-bool CutBottom(RECT& area, const RECT& m, std::int64_t edge) {
-  if (edge <= m.top || edge >= m.bottom) return false;
-  area.bottom = std::min(area.bottom, Clamp(edge));
+bool Cut(RECT& area, const RECT& m, Side side, std::int64_t edge) {
+  const bool isX = side == Side::Left || side == Side::Right;
+  const std::int64_t lo = isX ? m.left : m.top, hi = isX ? m.right : m.bottom;
+  if (edge <= lo || edge >= hi) return false;
+  switch (side) {
+    case Side::Left: area.left = std::max(area.left, Clamp(edge)); break;
+    case Side::Right: area.right = std::min(area.right, Clamp(edge)); break;
+    case Side::Top: area.top = std::max(area.top, Clamp(edge)); break;
+    case Side::Bottom: area.bottom = std::min(area.bottom, Clamp(edge)); break;
+  }
   return true;
 }
 
@@ -80,10 +74,10 @@ bool CutBottom(RECT& area, const RECT& m, std::int64_t edge) {
 // on its inner side.
 bool CutByStrut(RECT& area, const RECT& m, const Strut& s, int rootW, int rootH) {
   bool cut = false;
-  if (s.left > 0 && Reaches(s.ly0, s.ly1, m.top, m.bottom)) cut |= CutLeft(area, m, s.left);
-  if (s.right > 0 && Reaches(s.ry0, s.ry1, m.top, m.bottom)) cut |= CutRight(area, m, rootW - s.right);
-  if (s.top > 0 && Reaches(s.tx0, s.tx1, m.left, m.right)) cut |= CutTop(area, m, s.top);
-  if (s.bottom > 0 && Reaches(s.bx0, s.bx1, m.left, m.right)) cut |= CutBottom(area, m, rootH - s.bottom);
+  if (s.left > 0 && Reaches(s.ly0, s.ly1, m.top, m.bottom)) cut |= Cut(area, m, Side::Left, s.left);
+  if (s.right > 0 && Reaches(s.ry0, s.ry1, m.top, m.bottom)) cut |= Cut(area, m, Side::Right, rootW - s.right);
+  if (s.top > 0 && Reaches(s.tx0, s.tx1, m.left, m.right)) cut |= Cut(area, m, Side::Top, s.top);
+  if (s.bottom > 0 && Reaches(s.bx0, s.bx1, m.left, m.right)) cut |= Cut(area, m, Side::Bottom, rootH - s.bottom);
   return cut;
 }
 
@@ -93,11 +87,12 @@ bool CutByStrut(RECT& area, const RECT& m, const Strut& s, int rootW, int rootH)
 bool CutByPlacedStrut(RECT& area, const RECT& m, const Strut& s, const RECT& r) {
   if (Empty(Intersect(r, m))) return false;
   bool cut = false;
-  if (s.left > 0 && r.left > m.left) cut |= CutLeft(area, m, std::min<std::int64_t>(r.right, r.left + s.left));
-  if (s.right > 0 && r.right < m.right) cut |= CutRight(area, m, std::max<std::int64_t>(r.left, r.right - s.right));
-  if (s.top > 0 && r.top > m.top) cut |= CutTop(area, m, std::min<std::int64_t>(r.bottom, r.top + s.top));
+  if (s.left > 0 && r.left > m.left) cut |= Cut(area, m, Side::Left, std::min<std::int64_t>(r.right, r.left + s.left));
+  if (s.right > 0 && r.right < m.right)
+    cut |= Cut(area, m, Side::Right, std::max<std::int64_t>(r.left, r.right - s.right));
+  if (s.top > 0 && r.top > m.top) cut |= Cut(area, m, Side::Top, std::min<std::int64_t>(r.bottom, r.top + s.top));
   if (s.bottom > 0 && r.bottom < m.bottom)
-    cut |= CutBottom(area, m, std::max<std::int64_t>(r.top, r.bottom - s.bottom));
+    cut |= Cut(area, m, Side::Bottom, std::max<std::int64_t>(r.top, r.bottom - s.bottom));
   return cut;
 }
 
