@@ -414,8 +414,11 @@ int main(int argc, char** argv) {
   for (int run = 0; run < latencyRuns; ++run) {
     latency["appear"].push_back(Follow(x, stage, [&] { XMapWindow(x.d, dock); }));
     latency["strut"].push_back(Follow(x, stage, [&] { SetStrut(x, dock, 60); }));
-    latency["move"].push_back(
-        Follow(x, stage, [&] { XMoveResizeWindow(x.d, dock, 0, x.height - 100, unsigned(x.width), 100); }));
+    // A dock that grows reserves what it grew by.
+    latency["move"].push_back(Follow(x, stage, [&] {
+      XMoveResizeWindow(x.d, dock, 0, x.height - 100, unsigned(x.width), 100);
+      SetStrut(x, dock, 100);
+    }));
     latency["hide"].push_back(Follow(x, stage, [&] { XUnmapWindow(x.d, dock); }));
     // Back as it was, before the next run appears.
     XMoveResizeWindow(x.d, dock, 0, x.height - 40, unsigned(x.width), 40);

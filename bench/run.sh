@@ -165,7 +165,7 @@ busy_table() {
   dock() {
     local n missed
     n=$(b "dock.$1.n") missed=$(b "dock.$1.missed")
-    if [[ -z $n || $n == 0 ]]; then
+    if [[ -z $n || $(calc "$n" 0) == 0 ]]; then
       echo "| $2: until FrmBase moves | not followed | ≤ 100 ms | **no** |"
       return
     fi
@@ -223,7 +223,7 @@ mib() { calc "($1) / 1024" 1; }
 timing() {
   local n med worst met
   n=$(m "$2.n")
-  if [[ -z $n || $n == 0 ]]; then
+  if [[ -z $n || $(calc "$n" 0) == 0 ]]; then
     echo "| $1 | not observed | $3 ms ± $4 | **no** |"
     return
   fi
