@@ -177,6 +177,12 @@ TEST_F(Win32Menu, ASecondStartsRequestBringsTheBoxThatHoldsTheStageToTheFront) {
   ::HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
                                  nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
+  // Under Wine the window manager focuses each window it maps, the box and
+  // then the other one, and the foreground follows a moment later: with the
+  // box in front meanwhile, the other one coming forward shows that both
+  // have been answered (on Windows nothing comes, and the wait runs out).
+  SetForegroundWindow(W(box->hwnd()));
+  ForegroundBecomes(other);
   SetForegroundWindow(other);
   p.DoEvents();
   ASSERT_EQ(GetForegroundWindow(), other);

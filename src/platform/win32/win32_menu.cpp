@@ -80,8 +80,14 @@ LRESULT CALLBACK HostProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       std::unique_ptr<Track> t(reinterpret_cast<Track*>(l));
       // Asked again from the anchor's own thread, which also gives it the
       // keyboard at once (Wine: the X focus; a request from the game's
-      // thread reaches it later and may be overtaken).
+      // thread reaches it later and may be overtaken). The keyboard is
+      // taken and given again even where the anchor has it: Wine stamps its
+      // X focus request with the time of the last message this thread
+      // retrieved, and the activation ran before this one was retrieved,
+      // with a time from before the click, which X refuses once the focus
+      // has moved since.
       t->foreground = SetForegroundWindow(t->anchor) != 0 || t->foreground;
+      SetFocus(nullptr);
       SetFocus(t->anchor);
       const UINT id = UINT(TrackPopupMenuEx(t->menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                                             t->at.x, t->at.y, t->anchor, nullptr));

@@ -3,6 +3,7 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/identity.h"
@@ -218,8 +219,17 @@ void Win32Platform::DoEvents() {
 
 void Win32Platform::WaitEvents(int ms) {
   // Returns at once when input is already queued; otherwise sleeps in the
-  // kernel until some arrives or the time is up.
-  MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::max(ms, 0)), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // kernel until some arrives or the time is up. A wake that leaves nothing
+  // queued sleeps on for the rest of the time (Wine wakes the wait for an X
+  // event that it keeps to itself).
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) break;
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(left), QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) break;
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0) break;
+  }
   DoEvents();
 }
 

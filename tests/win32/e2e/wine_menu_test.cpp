@@ -80,6 +80,16 @@ class WineMenu : public wine_e2e::StageFixture {
     desk.Click(1);
   }
 
+  // Who holds the keyboard focus, for a failure's message.
+  std::string KeyboardHolder() const {
+    const WindowId focus = desk.KeyboardFocus();
+    if (focus <= 1) return focus == 0 ? "no window" : "the pointer's window";
+    const WindowId top = desk.TopLevel(focus);
+    const std::string name = desk.StringProperty(top, "WM_NAME");
+    return (wine_e2e::IsGames(desk, top) ? "the game's window " : "another client's window ") + std::to_string(top) +
+           (name.empty() ? "" : " '" + name + "'");
+  }
+
   // Sets up and starts a bout and plays it into the phase.
   void Reach(Phase phase) {
     ClickMbox();
@@ -105,7 +115,8 @@ class WineMenu : public wine_e2e::StageFixture {
   void ExpectEndsWithStatus0(const std::string& what) {
     const bool ended = e2e::WaitUntil([&] { return !game->Running(); }, 5s);
     if (!ended) desk.SavePng(std::string(DOSUKOI_E2E_OUTPUT_DIR) + "/menu-pick-lost.png");
-    ASSERT_TRUE(ended) << what << ": 終了 did not end the program";
+    ASSERT_TRUE(ended) << what << ": 終了 did not end the program (" << Menus().size() << " menu open, "
+                       << KeyboardHolder() << " has the keyboard)";
     EXPECT_EQ(game->ExitStatus(), 0) << what;
   }
 
