@@ -172,7 +172,21 @@ TEST_F(DesktopWatchOnAnyDesktop, OrdinaryWindowsSendNoEventUnderAManagerThatList
       5s));
   EXPECT_FALSE(Drain()) << "an ordinary window's arrival asked for a reading";
   const WindowId popup = Made(CreatePopup(desk, {300, 300, 120, 20}));
-  const long before = watch->EventsTaken();
+  // The manager activates the new window in its own time, and the root's
+  // _NET_ACTIVE_WINDOW reaches the watch as every root property does: wait
+  // until no event at all has come for 300 ms.
+  long before = watch->EventsTaken();
+  auto quietSince = std::chrono::steady_clock::now();
+  e2e::WaitUntil(
+      [&] {
+        Drain();
+        if (watch->EventsTaken() != before) {
+          before = watch->EventsTaken();
+          quietSince = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quietSince >= 300ms;
+      },
+      5s);
 
   for (int i = 0; i < 50; ++i) {
     SetTitle(desk, w, "title " + std::to_string(i));
