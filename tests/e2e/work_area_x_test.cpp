@@ -488,10 +488,26 @@ TEST_F(StageOnXfce, ZzOneBottomPanelWithAStrut) {
     ASSERT_EQ(r.status, 0) << command << ": " << r.errors;
   }
   // The panel restarts and xfwm4 then takes its strut into the work area,
-  // each on its own time: slow on a loaded machine.
+  // each on its own time: slow on a loaded machine. On two busy cores the
+  // restarted panel sometimes never came back: no panel window and nobody
+  // on the session bus under the panel's name. It is then started again, as
+  // a user would; a second instance started while one comes up leaves at
+  // once, as the panel allows one per session.
+  auto panelGone = [&] {
+    if (!Panels("xfce4-panel").empty()) return false;
+    const auto owner = e2e::RunShellForErrors(
+        "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.NameHasOwner string:org.xfce.Panel | grep -q 'boolean false'");
+    return owner.status == 0;
+  };
+  auto lastStart = std::chrono::steady_clock::now();
   std::optional<Rect> panel;
   ASSERT_TRUE(e2e::WaitUntil(
       [&] {
+        if (std::chrono::steady_clock::now() - lastStart > 5s && panelGone()) {
+          e2e::RunShellForErrors("setsid xfce4-panel </dev/null >/dev/null 2>&1 &");
+          lastStart = std::chrono::steady_clock::now();
+        }
         panel = PanelAtTheBottomOf(screen, "xfce4-panel");
         return panel && panel->width == screen.width && Panels("xfce4-panel").size() == 1 &&
                desk.WorkArea().bottom() == panel->y;
