@@ -512,20 +512,21 @@ std::optional<x11::PixelRect> QtForm::PlacedOnItsScreen() const {
   // Qt chooses a window's screen again from the geometry it is told of.
   const QScreen* screen = widget_->screen();
   if (screen == nullptr || !screen->geometry().contains(r)) return std::nullopt;
-  const double ratio = widget_->devicePixelRatioF();
-  auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
-  const int left = scaled(r.left()), top = scaled(r.top());
-  return x11::PixelRect{left, top, scaled(r.right() + 1) - left, scaled(r.bottom() + 1) - top};
+  const x11::ShapeRect n = NativeRect(r);
+  return x11::PixelRect{n.left, n.top, n.right - n.left, n.bottom - n.top};
 }
 
 // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
-std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
+x11::ShapeRect QtForm::NativeRect(const QRect& r) const {
   const double ratio = widget_->devicePixelRatioF();
   auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
+  return {scaled(r.left()), scaled(r.top()), scaled(r.right() + 1), scaled(r.bottom() + 1)};
+}
+
+std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
   std::vector<x11::ShapeRect> native;
   native.reserve(std::size_t(logical.rectCount()));
-  for (const QRect& r : logical)
-    native.push_back({scaled(r.left()), scaled(r.top()), scaled(r.right() + 1), scaled(r.bottom() + 1)});
+  for (const QRect& r : logical) native.push_back(NativeRect(r));
   return native;
 }
 

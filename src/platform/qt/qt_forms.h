@@ -81,6 +81,7 @@ class QtForm final : public PlacedForm {
  private:
   void Place() override;
   void EndModal();
+  x11::ShapeRect NativeRect(const QRect& logical) const;
   std::vector<x11::ShapeRect> Native(const QRegion& logical) const;
   void CutByAlpha(std::optional<QRegion> after);
   void SetInputShape();
