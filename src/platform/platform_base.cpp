@@ -15,17 +15,32 @@ bool IsIdentity(const XFORM* x) {
 }  // namespace
 
 HRGN PlatformBase::Add(Region region) {
-  // Handles only grow, so a new one goes at the end. A confetti move makes
-  // and deletes a region per flake: the node of the last deleted one is
-  // used again.
+  if (!spare_) return Insert(Entry{std::move(region), 0});
+  spare_.mapped() = Entry{std::move(region), 0};
+  return Insert(std::move(spare_));
+}
+
+HRGN PlatformBase::AddRect(const RECT& r) {
+  // A confetti move makes and deletes a region per flake, and the window's
+  // last shape is released once a step: a rectangle is written into the
+  // storage of the last one deleted, and nothing is allocated.
+  if (!spare_) return Insert(Entry{Region::FromRect(r), 0});
+  Region::FromRect(r, spare_.mapped().region);
+  spare_.mapped().owner = 0;
+  return Insert(std::move(spare_));
+}
+
+HRGN PlatformBase::Insert(Entry entry) {
+  // Handles only grow, so a new one goes at the end.
   const HRGN h = next_++;
-  if (spare_) {
-    spare_.key() = h;
-    spare_.mapped() = Entry{std::move(region), 0};
-    regions_.insert(regions_.end(), std::move(spare_));
-  } else {
-    regions_.emplace_hint(regions_.end(), h, Entry{std::move(region), 0});
-  }
+  regions_.emplace_hint(regions_.end(), h, std::move(entry));
+  return h;
+}
+
+HRGN PlatformBase::Insert(std::map<HRGN, Entry>::node_type node) {
+  const HRGN h = next_++;
+  node.key() = h;
+  regions_.insert(regions_.end(), std::move(node));
   return h;
 }
 
@@ -51,8 +66,7 @@ HRGN PlatformBase::ExtCreateRegion(const XFORM* xform, std::uint32_t nCount, con
 }
 
 HRGN PlatformBase::CreateRectRgn(int left, int top, int right, int bottom) {
-  return Add(Region::FromRect(
-      RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)}));
+  return AddRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
 }
 
 HRGN PlatformBase::CreateRectRgnIndirect(const RECT* rect) {
@@ -88,10 +102,16 @@ int PlatformBase::SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw) {
     region = &e->region;
   }
   if (hwnd == 0 || !ApplyWindowShape(hwnd, region, redraw)) return 0;
-  ReleaseWindow(hwnd);
-  if (rgn != 0) {
-    regions_.at(rgn).owner = hwnd;
-    windowRegion_[hwnd] = rgn;
+  if (rgn == 0) {
+    ReleaseWindow(hwnd);
+    return 1;
+  }
+  regions_.at(rgn).owner = hwnd;
+  // The window's entry stays and takes the new handle.
+  auto [it, added] = windowRegion_.try_emplace(hwnd, rgn);
+  if (!added) {
+    spare_ = regions_.extract(it->second);
+    it->second = rgn;
   }
   return 1;
 }

@@ -58,6 +58,9 @@ class PlatformBase : public Platform {
     HWND owner = 0;  // 0: the caller's
   };
   HRGN Add(Region region);
+  HRGN AddRect(const RECT& r);
+  HRGN Insert(Entry entry);
+  HRGN Insert(std::map<HRGN, Entry>::node_type node);
   Entry* CallerOwned(HRGN rgn);
 
   std::map<HRGN, Entry> regions_;

@@ -91,7 +91,10 @@ class BandMerger {
     }
     const bool keepA = mode_ != RGN_AND;                     // rows of a alone
     const bool keepB = mode_ == RGN_OR || mode_ == RGN_XOR;  // rows of b alone
-    out_.reserve(a_.size() + b_.size());
+    // Grown by doubling: a region built up one rectangle at a time passes
+    // through the same two buffers, each merge writing into the other.
+    const std::size_t need = a_.size() + b_.size();
+    if (out_.capacity() < need) out_.reserve(std::max(need, 2 * out_.capacity()));
     // The bands of the list that starts first which end before the other
     // begins come out as they are: one copy, no band of them to merge.
     if (ia < a_.size() && ib < b_.size()) {
@@ -239,8 +242,13 @@ class BandMerger {
 
 Region Region::FromRect(const RECT& r) {
   Region out;
-  if (r.left < r.right && r.top < r.bottom) out.rects_.push_back(r);
+  FromRect(r, out);
   return out;
+}
+
+void Region::FromRect(const RECT& r, Region& out) {
+  out.rects_.clear();
+  if (r.left < r.right && r.top < r.bottom) out.rects_.push_back(r);
 }
 
 Region Region::FromRects(const std::vector<RECT>& rects) {

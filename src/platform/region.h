@@ -28,6 +28,8 @@ class Region {
  public:
   Region() = default;
   static Region FromRect(const RECT& r);  // empty when r is empty
+  // The same into out, in the storage out already has.
+  static void FromRect(const RECT& r, Region& out);
   // The ellipse inscribed in r, rasterised row by row at pixel centres.
   static Region FromEllipse(const RECT& r);
   // From any list of rectangles, overlapping or not, in any order.

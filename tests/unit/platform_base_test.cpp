@@ -127,6 +127,46 @@ TEST_F(RegionTable, ReplacingAWindowsRegionReleasesTheOldOne) {
   EXPECT_EQ(*sim.WindowRegion(hwnd()), plat::Region::FromEllipse({0, 0, 8, 8}));
 }
 
+// A rectangle is written into the storage of the region deleted or
+// released last; nothing of what that one held may remain.
+TEST_F(RegionTable, ARectangleMadeAfterABiggerRegionWentHoldsOnlyItself) {
+  struct Case {
+    const char* why;
+    bool released;  // by the window taking another shape, else deleted
+    RECT rect;
+  } cases[] = {
+      {"deleted, then a rectangle", false, {2, 3, 7, 5}},
+      {"deleted, then an empty rectangle", false, {4, 4, 4, 9}},
+      {"released, then a rectangle", true, {1, 1, 2, 2}},
+      {"released, then an empty rectangle", true, {3, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const HRGN many = sim.CreateRectRgn(0, 0, 4, 4);
+    const HRGN other = sim.CreateRectRgn(6, 2, 12, 9);
+    ASSERT_EQ(sim.CombineRgn(many, many, other, plat::RGN_OR), plat::COMPLEXREGION);
+    ASSERT_TRUE(sim.DeleteObject(other));
+    if (c.released) {
+      ASSERT_NE(sim.SetWindowRgn(hwnd(), many, true), 0);
+      ASSERT_NE(sim.SetWindowRgn(hwnd(), sim.CreateRectRgn(0, 0, 1, 1), true), 0);
+    } else {
+      ASSERT_TRUE(sim.DeleteObject(many));
+    }
+    const HRGN r = sim.CreateRectRgnIndirect(&c.rect);
+    ASSERT_NE(sim.RegionOf(r), nullptr);
+    EXPECT_EQ(*sim.RegionOf(r), plat::Region::FromRect(c.rect));
+    EXPECT_EQ(sim.LiveRegionCount(), c.released ? 2 : 1);
+    // Usable as any other: it can go to the window and come back.
+    ASSERT_NE(sim.SetWindowRgn(hwnd(), r, true), 0);
+    const HRGN copy = sim.CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(sim.GetWindowRgn(hwnd(), copy), plat::Region::FromRect(c.rect).Kind());
+    EXPECT_EQ(*sim.RegionOf(copy), plat::Region::FromRect(c.rect));
+    ASSERT_TRUE(sim.DeleteObject(copy));
+    ASSERT_NE(sim.SetWindowRgn(hwnd(), 0, true), 0);
+    EXPECT_EQ(sim.LiveRegionCount(), 0);
+  }
+}
+
 TEST_F(RegionTable, ClearingTheShapeReleasesTheRegion) {
   ASSERT_NE(sim.SetWindowRgn(hwnd(), sim.CreateRectRgn(0, 0, 6, 6), true), 0);
   ASSERT_NE(sim.SetWindowRgn(hwnd(), 0, true), 0);

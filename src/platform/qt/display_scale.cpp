@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include "platform/display_scale.h"
@@ -26,6 +27,14 @@ double TakeOverDisplayScale() {
   // is the desktop's font DPI.
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   return factor;
+}
+
+bool QtScalesNothing() {
+  if (qEnvironmentVariable("QT_ENABLE_HIGHDPI_SCALING") != QLatin1String("0") ||
+      !qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR") || !qEnvironmentVariableIsEmpty("QT_SCREEN_SCALE_FACTORS"))
+    return false;
+  const auto screens = QGuiApplication::screens();
+  return std::all_of(screens.begin(), screens.end(), [](const QScreen* s) { return s->devicePixelRatio() == 1.0; });
 }
 
 double FontDpi(const QScreen* screen, double userScaleFactor) {

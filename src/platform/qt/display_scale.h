@@ -27,6 +27,11 @@ namespace plat::qt {
 // then no longer sees. QT_SCREEN_SCALE_FACTORS is dropped.
 double TakeOverDisplayScale();
 
+// True when Qt's own scaling is off and no factor is left for it to apply,
+// as after TakeOverDisplayScale: every window's device pixel ratio is 1 and
+// stays 1, whatever screen it is on and whatever the desktop's DPI becomes.
+bool QtScalesNothing();
+
 // The DPI Qt's fonts take on the screen, with the user's factor.
 double FontDpi(const QScreen* screen, double userScaleFactor);
 // The desktop's DPI on the screen (96 without one): the font DPI times Qt's

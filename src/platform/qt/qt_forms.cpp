@@ -410,13 +410,21 @@ void QtForm::Unload() {
 
 bool QtForm::SetMask(const Region* region) {
   if (!Loaded()) return false;
+  // Built in storage kept from the last shape: a confetti window takes a
+  // new one every step.
+  thread_local std::vector<QRect> rects;
+  thread_local std::vector<x11::ShapeRect> native;
+  rects.clear();
+  native.clear();
   std::optional<QRegion> after;
   if (region != nullptr) {
-    std::vector<QRect> rects;
-    rects.reserve(region->Rects().size());
     const int s = platform_.Scale();
-    for (const RECT& r : region->Rects())
-      rects.emplace_back(QPoint(r.left * s, r.top * s), QPoint(r.right * s - 1, r.bottom * s - 1));
+    const double ratio = Ratio();
+    for (const RECT& r : region->Rects()) {
+      const QRect logical(QPoint(r.left * s, r.top * s), QPoint(r.right * s - 1, r.bottom * s - 1));
+      rects.push_back(logical);
+      if (!alphaCut_) native.push_back(NativeRect(logical, ratio));
+    }
     after.emplace();
     after->setRects(rects.data(), int(rects.size()));
   }
@@ -438,7 +446,6 @@ bool QtForm::SetMask(const Region* region) {
     const QRegion leaving = shape_.value_or(whole) - after.value_or(whole);
     if (!leaving.isEmpty()) cleared = Native(leaving);
   }
-  const auto native = after ? Native(*after) : std::vector<x11::ShapeRect>{};
   x11::SetBoundingShape(hwnd_, after ? &native : nullptr, cleared);
   shape_ = std::move(after);
   return true;
@@ -512,21 +519,27 @@ std::optional<x11::PixelRect> QtForm::PlacedOnItsScreen() const {
   // Qt chooses a window's screen again from the geometry it is told of.
   const QScreen* screen = widget_->screen();
   if (screen == nullptr || !screen->geometry().contains(r)) return std::nullopt;
-  const x11::ShapeRect n = NativeRect(r);
+  const x11::ShapeRect n = NativeRect(r, Ratio());
   return x11::PixelRect{n.left, n.top, n.right - n.left, n.bottom - n.top};
 }
 
+// Asked of Qt through the widget's screen, which costs a confetti step more
+// than its shape does, so only where Qt may scale.
+double QtForm::Ratio() const { return platform_.QtScalesNothing() ? 1.0 : widget_->devicePixelRatioF(); }
+
 // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
-x11::ShapeRect QtForm::NativeRect(const QRect& r) const {
-  const double ratio = widget_->devicePixelRatioF();
+x11::ShapeRect QtForm::NativeRect(const QRect& r, double ratio) {
+  if (ratio == 1.0) return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
   auto scaled = [ratio](int v) { return int(std::lround(v * ratio)); };
   return {scaled(r.left()), scaled(r.top()), scaled(r.right() + 1), scaled(r.bottom() + 1)};
 }
 
 std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
+  // The ratio is looked up through the widget's screen: once per region.
+  const double ratio = Ratio();
   std::vector<x11::ShapeRect> native;
   native.reserve(std::size_t(logical.rectCount()));
-  for (const QRect& r : logical) native.push_back(NativeRect(r));
+  for (const QRect& r : logical) native.push_back(NativeRect(r, ratio));
   return native;
 }
 

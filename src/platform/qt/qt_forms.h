@@ -81,7 +81,8 @@ class QtForm final : public PlacedForm {
  private:
   void Place() override;
   void EndModal();
-  x11::ShapeRect NativeRect(const QRect& logical) const;
+  double Ratio() const;  // Qt's device pixel ratio for the window
+  static x11::ShapeRect NativeRect(const QRect& logical, double ratio);
   std::vector<x11::ShapeRect> Native(const QRegion& logical) const;
   void CutByAlpha(std::optional<QRegion> after);
   void SetInputShape();

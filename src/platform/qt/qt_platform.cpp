@@ -101,6 +101,7 @@ QImage ToImage(const Bitmap& bitmap) {
 QtPlatform::QtPlatform(double userScaleFactor)
     : hasShape_(x11::HasShapeExtension()),
       xwayland_(x11::IsXWayland()),
+      qtScalesNothing_(plat::qt::QtScalesNothing()),
       userScaleFactor_(userScaleFactor),
       scale_(QtPixelsPerGamePixel(QGuiApplication::primaryScreen(), userScaleFactor)) {
   // The menu and the message boxes grow with the user's factor, which Qt

@@ -98,6 +98,8 @@ class QtPlatform : public PlatformBase {
   // The X server is XWayland, whose compositor may show a window's pixels
   // outside its bounding shape.
   bool XWayland() const { return xwayland_; }
+  // See QtScalesNothing: then no form asks Qt for its device pixel ratio.
+  bool QtScalesNothing() const { return qtScalesNothing_; }
 
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
@@ -152,6 +154,7 @@ class QtPlatform : public PlatformBase {
   bool hasShape_ = false;
   bool refuseShapes_ = false;
   bool xwayland_ = false;
+  bool qtScalesNothing_ = false;
   x11::PointerCatcher catcher_;
   bool catcherCheckPending_ = false;
   int modalsOpen_ = 0;

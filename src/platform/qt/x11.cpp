@@ -227,14 +227,16 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
   // two of Qt's is written to the server at once, a wake-up every time.
   xcb_connection_t* c = QtConnection();
   if (c == nullptr || !HasShapeExtension()) return;
-  auto xrects = [](const std::vector<ShapeRect>& from) {
-    std::vector<xcb_rectangle_t> out;
-    out.reserve(from.size());
+  // A confetti window takes a new shape every step: the request is built in
+  // storage kept from the last one.
+  thread_local std::vector<xcb_rectangle_t> request;
+  auto xrects = [](const std::vector<ShapeRect>& from) -> const std::vector<xcb_rectangle_t>& {
+    request.clear();
     for (const ShapeRect& r : from) {
-      out.push_back({std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.right - r.left),
-                     std::uint16_t(r.bottom - r.top)});
+      request.push_back({std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.right - r.left),
+                         std::uint16_t(r.bottom - r.top)});
     }
-    return out;
+    return request;
   };
   const auto w = xcb_window_t(window);
   if (!cleared.empty()) {
@@ -242,7 +244,7 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
     const xcb_gcontext_t gc = xcb_generate_id(c);
     const std::uint32_t foreground = 0;
     xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &foreground);
-    const auto clear = xrects(cleared);
+    const auto& clear = xrects(cleared);
     xcb_poly_fill_rectangle(c, w, gc, std::uint32_t(clear.size()), clear.data());
     xcb_free_gc(c, gc);
   }
@@ -250,7 +252,7 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
     return;
   }
-  const auto shape = xrects(*rects);
+  const auto& shape = xrects(*rects);
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
                        std::uint32_t(shape.size()), shape.data());
 }
