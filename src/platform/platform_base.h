@@ -64,7 +64,7 @@ class PlatformBase : public Platform {
   Entry* CallerOwned(HRGN rgn);
 
   std::map<HRGN, Entry> regions_;
-  std::map<HRGN, Entry>::node_type spare_;  // a deleted region's node, for the next
+  std::map<HRGN, Entry>::node_type spare_;  // the last deleted or released region's node, for the next
   std::map<HWND, HRGN> windowRegion_;
   HRGN next_ = 1;
   std::mt19937_64 rng_;

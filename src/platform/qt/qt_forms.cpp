@@ -523,8 +523,8 @@ std::optional<x11::PixelRect> QtForm::PlacedOnItsScreen() const {
   return x11::PixelRect{n.left, n.top, n.right - n.left, n.bottom - n.top};
 }
 
-// Asked of Qt through the widget's screen, which costs a confetti step more
-// than its shape does, so only where Qt may scale.
+// Qt finds it through the widget's window and screen, a walk that shows in
+// the profile of a confetti step: it is asked only where Qt may scale.
 double QtForm::Ratio() const { return platform_.QtScalesNothing() ? 1.0 : widget_->devicePixelRatioF(); }
 
 // Edges, not sizes, are scaled, so that neighbouring rectangles still meet.
@@ -535,7 +535,7 @@ x11::ShapeRect QtForm::NativeRect(const QRect& r, double ratio) {
 }
 
 std::vector<x11::ShapeRect> QtForm::Native(const QRegion& logical) const {
-  // The ratio is looked up through the widget's screen: once per region.
+  // Once per region, not per rectangle (see Ratio).
   const double ratio = Ratio();
   std::vector<x11::ShapeRect> native;
   native.reserve(std::size_t(logical.rectCount()));

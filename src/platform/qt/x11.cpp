@@ -228,7 +228,8 @@ void SetBoundingShape(std::uintptr_t window, const std::vector<ShapeRect>* rects
   xcb_connection_t* c = QtConnection();
   if (c == nullptr || !HasShapeExtension()) return;
   // A confetti window takes a new shape every step: the request is built in
-  // storage kept from the last one.
+  // storage kept from the last one, so each list xrects returns is sent
+  // before the next is made.
   thread_local std::vector<xcb_rectangle_t> request;
   auto xrects = [](const std::vector<ShapeRect>& from) -> const std::vector<xcb_rectangle_t>& {
     request.clear();
