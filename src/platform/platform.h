@@ -265,7 +265,12 @@ class Platform {
   virtual PicturePtr LoadPicture(const Bitmap& bitmap) = 0;
   // The popup menu at the pointer, with the toolkit's default alignment.
   // Returns at once; a chosen item's Click runs later from the message loop.
+  // No pump, pause or tick of the game waits for the menu: it stays up while
+  // they run, until the player picks or dismisses it.
   virtual void PopupMenu(const std::vector<MenuItem>& items) = 0;
+  // True while a menu of PopupMenu is up, or has closed with a pick that has
+  // not run yet. A loop that must stand still for the menu asks this.
+  virtual bool MenuOpen() const = 0;
   // A modal message box with an OK button only and no icon; returns when
   // the user has closed it.
   virtual void MsgBox(const std::string& text, const std::string& title) = 0;

@@ -334,8 +334,7 @@ void CheckCaptionsInThisProcess(const DpiCase& c) {
     EXPECT_LE(fm.horizontalAdvance(b->text()), b->width()) << b->text().toStdString();
     EXPECT_LE(fm.height(), b->height()) << b->text().toStdString();
   }
-  // The next pump runs the menu in its own loop: it is measured from inside
-  // that loop and then closed.
+  // The menu shows at once; it is measured between pumps and then closed.
   stage::ShowPopupMenu(g);
   bool measured = false;
   e2e::PumpAMenu(platform, [&](QMenu& menu) {
@@ -349,7 +348,7 @@ void CheckCaptionsInThisProcess(const DpiCase& c) {
     menu.close();
     return true;
   });
-  EXPECT_TRUE(measured) << "the pump opened no menu";
+  EXPECT_TRUE(measured) << "no menu opened";
 }
 
 TEST_P(StageAtAnyDpi, EveryCaptionFitsItsBox) {

@@ -1,38 +1,35 @@
-// A popup menu seen from inside its own loop. The Qt platform opens the menu
-// that PopupMenu asks for at the next pump, which then runs the menu's loop
-// until it closes; only a timer of that loop sees the menu open.
+// A popup menu seen between the pumps of a loop. The Qt platform shows the
+// menu that PopupMenu asks for at once, with no loop of its own; the game's
+// pumps go on under it, and its pick runs from one of them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QApplication>
 #include <QMenu>
-#include <QTimer>
 #include <QWidget>
 
 #include "platform/platform.h"
 
 namespace e2e {
 
-// Runs `inside` every 20 ms from the loop of the menu that one pump opens,
-// until it returns true; a menu left open is dismissed after 10 s so that a
-// failing test ends.
+// Pumps while the platform has a menu open, running `inside` between pumps
+// until it returns true, and goes on until the menu has closed and its pick
+// has run; a menu left open is dismissed after 10 s so that a failing test
+// ends.
 inline void PumpAMenu(plat::Platform& p, const std::function<bool(QMenu&)>& inside) {
+  using Clock = std::chrono::steady_clock;
+  const auto rescue = Clock::now() + std::chrono::seconds(10);
   bool done = false;
-  QTimer probe;
-  probe.setInterval(20);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
+  while (p.MenuOpen()) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!done && menu != nullptr && menu->isVisible()) done = inside(*menu);
-  });
-  QTimer rescue;
-  rescue.setSingleShot(true);
-  QObject::connect(&rescue, &QTimer::timeout, [] {
-    while (QWidget* w = QApplication::activePopupWidget()) w->hide();
-  });
-  probe.start();
-  rescue.start(10000);
-  p.DoEvents();
+    if (Clock::now() > rescue) {
+      while (QWidget* w = QApplication::activePopupWidget()) w->hide();
+    }
+    p.WaitEvents(20);
+  }
 }
 
 }  // namespace e2e

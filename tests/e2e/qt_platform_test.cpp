@@ -24,7 +24,9 @@
 #include <QMenu>
 #include <QRawFont>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "desktop.h"
 #include "menu_probe.h"
@@ -621,7 +623,7 @@ TEST_F(QtPlatformTest, EnterPressesTheDefaultButtonAndTheCloseBoxOnlyAsks) {
   EXPECT_TRUE(desk.Viewable(box.hwnd()));
 }
 
-TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheNextPumpRunsItUntilTheChoiceHasRun) {
+TEST_F(QtPlatformTest, PopupMenuReturnsWithTheMenuUpAndDrawnAndALaterPumpRunsTheChoice) {
   std::vector<std::string> chosen;
   auto item = [&](const char* name, const char* caption) {
     return plat::MenuItem{name, caption, {}, [&chosen, name] { chosen.emplace_back(name); }};
@@ -634,29 +636,65 @@ TEST_F(QtPlatformTest, PopupMenuReturnsAtOnceAndTheNextPumpRunsItUntilTheChoiceH
       item("mend", "終了"),
   };
   WarpPointer(desk, 500, 300);
-  p->PopupMenu(items);  // returns at once; the menu waits for a pump
-  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-  QPoint at;
+  EXPECT_FALSE(p->MenuOpen());
+  p->PopupMenu(items);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "no menu up when PopupMenu returned";
+  EXPECT_TRUE(p->MenuOpen());
+  ASSERT_NE(menu->windowHandle(), nullptr);
+  EXPECT_TRUE(menu->windowHandle()->isExposed()) << "the menu is not yet mapped and drawn";
   std::vector<std::string> shown;
+  for (QAction* a : menu->actions()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   std::string tally;
-  e2e::PumpAMenu(*p, [&](QMenu& menu) {
-    at = menu.pos();
-    for (QAction* a : menu.actions()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-    if (QMenu* sub = menu.actions().at(0)->menu()) tally = sub->actions().at(0)->text().toStdString();
-    desk.Key("Down");
-    desk.Key("Down");
-    desk.Key("Return");
-    return true;
-  });
-  // The pump returned once the menu had closed and the choice had run.
-  EXPECT_EQ(at, QPoint(500, 300));
+  if (QMenu* sub = menu->actions().at(0)->menu()) tally = sub->actions().at(0)->text().toStdString();
+  EXPECT_EQ(menu->pos(), QPoint(500, 300));
   EXPECT_EQ(shown, (std::vector<std::string>{"今の成績", "-", "バージョン情報", "-", "終了"}));
   EXPECT_EQ(tally, " 0勝 0負");
+  desk.Key("Down");
+  desk.Key("Down");
+  desk.Key("Return");
+  EXPECT_TRUE(PumpUntil([&] { return !p->MenuOpen(); })) << "the menu stayed open";
   EXPECT_EQ(chosen, (std::vector<std::string>{"mver"}));
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-TEST_F(QtPlatformTest, FormShownUnderAnOpenMenuLeavesItOpenAndAboveAndTimersRunInItsLoop) {
+TEST_F(QtPlatformTest, PumpsTimersAndPausesGoOnWhileTheMenuIsUp) {
+  std::vector<std::string> chosen;
+  plat::Form& f = Make("UnderTheMenu", {480, 280, 200, 100}, RGB(0, 0, 255));
+  plat::Timer* t = f.AddTimer("Timer1", 30);
+  int ticks = 0;
+  t->Tick = [&] { ++ticks; };
+  t->SetEnabled(true);
+  WarpPointer(desk, 500, 300);
+  p->PopupMenu({{"mver", "バージョン情報", {}, [&] { chosen.emplace_back("mver"); }}});
+  // Should a pump wait for the menu, this ends the wait.
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [] {
+    while (QWidget* w = QApplication::activePopupWidget()) w->hide();
+  });
+  rescue.start(3000);
+  // A bout's rhythm: a pump, a pause, a pump.
+  std::chrono::steady_clock::duration longestPump{};
+  const auto end = std::chrono::steady_clock::now() + 600ms;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto before = std::chrono::steady_clock::now();
+    p->DoEvents();
+    longestPump = std::max(longestPump, std::chrono::steady_clock::now() - before);
+    p->Sleep(50);
+  }
+  EXPECT_LT(longestPump, 200ms) << "a pump waited for the menu";
+  EXPECT_GE(ticks, 8) << "the timer stood still under the menu";
+  EXPECT_TRUE(p->MenuOpen());
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the menu went away";
+  EXPECT_TRUE(menu->isVisible());
+  desk.Key("Escape");
+  EXPECT_TRUE(PumpUntil([&] { return !p->MenuOpen(); })) << "Esc left the menu open";
+  EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(QtPlatformTest, FormShownUnderAnOpenMenuLeavesItOpenAndAboveAndTimersRunUnderIt) {
   std::vector<std::string> chosen;
   p->PopupMenu({{"mver", "バージョン情報", {}, [&] { chosen.emplace_back("mver"); }}});
   plat::Form& f = Make("OverTheMenu", {480, 280, 200, 100}, RGB(0, 0, 255));

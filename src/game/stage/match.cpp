@@ -43,8 +43,9 @@ void Celebrate(Game& g) {
     // pump may have ended the celebration's objects already.
     for (std::size_t i = 0; i < g.colSnow.size(); ++i) {
       g.p.DoEvents();
-      // While the version box is open the confetti stands still.
-      while (g.frm_Version && g.frm_Version->Loaded()) g.p.WaitEvents(kVersionBoxLookMs);
+      // While the menu or the version box is open the confetti stands still;
+      // nothing else waits for them.
+      while (g.p.MenuOpen() || (g.frm_Version && g.frm_Version->Loaded())) g.p.WaitEvents(kMenuOrBoxLookMs);
       if (i < g.colSnow.size()) g.colSnow[i]->RGNSnowMove();
       g.p.Sleep(kConfettiPaceMs);
     }

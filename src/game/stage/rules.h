@@ -24,8 +24,9 @@ inline constexpr int kResultMs = 2000;
 inline constexpr int kSweepMs = 2000;
 
 // The celebration: one confetti of each colour over the celebration's area,
-// each moved in turn with this long a pause after it. While the version box
-// is open the confetti stands still and the loop looks again this often.
+// each moved in turn with this long a pause after it. While the menu or the
+// version box is open the confetti stands still and the loop looks again
+// this often.
 inline constexpr std::array<plat::COLORREF, 3> kConfettiColours = {
     plat::RGB(255, 0, 0),
     plat::RGB(0, 255, 0),
@@ -46,6 +47,6 @@ inline constexpr ConfettiSettings kCelebrationConfetti = {
     .bTumoru = false,
 };
 inline constexpr int kConfettiPaceMs = 40;
-inline constexpr int kVersionBoxLookMs = 100;
+inline constexpr int kMenuOrBoxLookMs = 100;
 
 }  // namespace stage

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/display_scale.h"
 #include "platform/font_faces.h"
@@ -68,9 +69,9 @@ class HeldMenu final : public QMenu {
   const bool& holding_;
 };
 
-// The menu's items, and which Click each action runs.
+// The menu's items; a chosen item's Click goes to pick.
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items, const bool& holding,
-              std::map<QAction*, std::function<void()>>& clicks) {
+              const std::function<void(std::function<void()>)>& pick) {
   for (const MenuItem& item : items) {
     if (item.caption == "-") {
       menu->addSeparator();
@@ -78,14 +79,18 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items, const bool& holdi
       auto* sub = new HeldMenu(holding, menu);
       sub->setTitle(Q(item.caption));
       menu->addMenu(sub);
-      AddItems(sub, item.submenu, holding, clicks);
+      AddItems(sub, item.submenu, holding, pick);
     } else {
       QAction* action = menu->addAction(Q(item.caption));
       action->setObjectName(Q(item.name));
-      clicks[action] = item.Click;
+      QObject::connect(action, &QAction::triggered, action, [pick, click = item.Click] { pick(click); });
     }
   }
 }
+
+// How long a new menu may take to be mapped and drawn before the pump that
+// opened it returns: a handler may sleep once it has.
+constexpr int kMenuDrawnWithinMs = 250;
 
 }  // namespace
 
@@ -291,7 +296,6 @@ void QtPlatform::Sleep(int ms) {
 
 void QtPlatform::DoEvents() {
   QCoreApplication::processEvents();
-  RunPendingMenus();
   x11::Flush();
 }
 
@@ -302,7 +306,6 @@ void QtPlatform::WaitEvents(int ms) {
   wake.setSingleShot(true);
   wake.start(ms);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  RunPendingMenus();
   x11::Flush();
 }
 
@@ -313,35 +316,44 @@ PicturePtr QtPlatform::LoadPicture(const Bitmap& bitmap) {
 }
 
 void QtPlatform::PopupMenu(const std::vector<MenuItem>& items) {
-  // Opened by the pump that delivered the click (see DoEvents), or by the
-  // top-level loop, never later: a handler may sleep once its pump returns.
-  pendingMenus_.push_back({items, QCursor::pos()});
-  QTimer::singleShot(0, context_.get(), [this] { RunPendingMenus(); });
+  // No loop of its own: the menu stays up while the game's pumps, pauses and
+  // ticks go on, and its pick runs from whatever loop runs next. One menu at
+  // a time; a new one takes the place of one still open.
+  CloseMenu();
+  menu_ = new HeldMenu(holdMenus_, nullptr);
+  QMenu* menu = menu_;
+  AddItems(menu, items, holdMenus_, [this](std::function<void()> click) {
+    if (!click) return;
+    ++picksPending_;
+    QTimer::singleShot(0, context_.get(), [this, click = std::move(click)] {
+      --picksPending_;
+      click();
+    });
+  });
+  QObject::connect(menu, &QMenu::aboutToHide, context_.get(), [this, menu] {
+    if (menu_ == menu) menu_ = nullptr;
+    menu->deleteLater();
+  });
+  menu->popup(QCursor::pos());
+  // Drawn before the pump that opened it returns.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(kMenuDrawnWithinMs);
+  while (wake.isActive() && menu_ == menu && !(menu->windowHandle() && menu->windowHandle()->isExposed())) {
+    x11::Flush();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  x11::Flush();
 }
 
-void QtPlatform::RunPendingMenus() {
-  while (!pendingMenus_.empty()) {
-    PendingMenu pending = std::move(pendingMenus_.front());
-    pendingMenus_.pop_front();
-    std::function<void()> click;
-    {
-      // Its own modal loop: timers, the game's handlers and the windows they
-      // show run underneath until the player picks or dismisses.
-      HeldMenu menu(holdMenus_, nullptr);
-      std::map<QAction*, std::function<void()>> clicks;
-      AddItems(&menu, pending.items, holdMenus_, clicks);
-      if (QAction* chosen = menu.exec(pending.at)) click = clicks[chosen];
-    }
-    if (!click) continue;
-    // A box the choice opens holds this pump until it closes, as a modal
-    // dialog holds the handler that showed it.
-    const int modalsBefore = modalsOpen_;
-    click();
-    while (modalsOpen_ > modalsBefore) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      x11::Flush();
-    }
-  }
+bool QtPlatform::MenuOpen() const { return menu_ != nullptr || picksPending_ > 0; }
+
+void QtPlatform::CloseMenu() {
+  if (menu_ == nullptr) return;
+  QMenu* menu = menu_;
+  menu_ = nullptr;
+  menu->hide();
+  menu->deleteLater();
 }
 
 void QtPlatform::ShowBesideMenus(QWidget* widget) {

@@ -15,10 +15,10 @@
 //                Scale() × Scale() block
 //   time         Sleep blocks after pushing every request to the X server;
 //                DoEvents runs Qt's pending events; QTimer for the timers
-//   menus        QMenu::exec from the pump that delivered the click, or from
-//                the top-level loop: the menu's own modal loop, which runs
-//                the timers underneath; the choice runs once it has closed,
-//                and a modal box it opens holds that pump until it closes
+//   menus        QMenu::popup from the handler of the click, drawn before
+//                its pump returns, with no loop of its own: the game's
+//                pumps, pauses and ticks go on under it, and the choice
+//                runs from the next loop that runs events
 //   screen       the primary RandR monitor and its work area as this
 //                program reads them (x11_desktop.h, work_area.h), kept until
 //                the desktop changes; ScreenChanged from the loop when what
@@ -34,18 +34,17 @@
 //   end          std::_Exit, no clean-up
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 
 #include <QImage>
 #include <QMetaObject>
-#include <QPoint>
 
 #include "platform/platform_base.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_move_echoes.h"
 
+class QMenu;
 class QObject;
 class QScreen;
 class QWidget;
@@ -83,6 +82,7 @@ class QtPlatform : public PlatformBase {
   std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
   PicturePtr LoadPicture(const Bitmap& bitmap) override;
   void PopupMenu(const std::vector<MenuItem>& items) override;
+  bool MenuOpen() const override;
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
   int Run() override;
@@ -130,8 +130,8 @@ class QtPlatform : public PlatformBase {
   // one timer handing over to another in the same handler leaves it up.
   void UpdatePointerCatcher();
   bool PointerCatcherWanted() const;
-  // Opens the menus asked for since the last pump, one after the other.
-  void RunPendingMenus();
+  // Closes the open menu, if any, without its pick.
+  void CloseMenu();
   // Shows a form's widget without closing the open menus, which stay above it.
   void ShowBesideMenus(QWidget* widget);
   void RaiseMenus();
@@ -161,11 +161,8 @@ class QtPlatform : public PlatformBase {
   double userScaleFactor_ = 1;
   int scale_ = 1;
   int stageColumnPx_ = 0;  // game pixels; see SetStageWidth
-  struct PendingMenu {
-    std::vector<MenuItem> items;
-    QPoint at;
-  };
-  std::deque<PendingMenu> pendingMenus_;
+  QMenu* menu_ = nullptr;  // the open menu; deleted by Qt once hidden
+  int picksPending_ = 0;   // picks made whose Click has not run yet
   bool holdMenus_ = false;
 };
 

@@ -173,7 +173,6 @@ class SimPlatform : public plat::PlatformBase {
   plat::Form* FindForm(const std::string& form) const;  // newest of that name, loaded or not
   const std::vector<MessageBoxShown>& MessageBoxes() const { return messageBoxes_; }
   const std::vector<PopupShown>& Popups() const { return popups_; }
-  bool MenuOpen() const { return menuOpen_; }
   bool Ended() const { return ended_; }
   int SleepCalls() const { return sleepCalls_; }
   std::int64_t SleptMs() const { return sleptMs_; }
@@ -200,6 +199,7 @@ class SimPlatform : public plat::PlatformBase {
   std::unique_ptr<plat::Form> CreateForm(const plat::FormSpec& spec) override;
   plat::PicturePtr LoadPicture(const plat::Bitmap& bitmap) override;
   void PopupMenu(const std::vector<plat::MenuItem>& items) override;
+  bool MenuOpen() const override { return menuOpen_; }
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
   // Delivers every scheduled event in time order until none is left (a

@@ -61,6 +61,7 @@ class Win32Platform final : public PlatformBase {
   std::unique_ptr<Form> CreateForm(const FormSpec& spec) override;
   PicturePtr LoadPicture(const Bitmap& bitmap) override;
   void PopupMenu(const std::vector<MenuItem>& items) override;
+  bool MenuOpen() const override { return !openMenus_.empty(); }
   void MsgBox(const std::string& text, const std::string& title) override;
   [[noreturn]] void End(int exitStatus) override;
 
@@ -109,7 +110,6 @@ class Win32Platform final : public PlatformBase {
   void ApplyScreenChange();
   void RescaleWindowRegion(HWND hwnd);
   void MenuClosed(unsigned serial, UINT id);
-  bool MenuOpen() const { return !openMenus_.empty(); }
   // A form asked for the keyboard while a menu was up.
   void DeferActivation(::HWND form) { deferredActivation_ = form; }
   void NoteActivation() { ++activations_; }
