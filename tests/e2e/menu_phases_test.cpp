@@ -4,7 +4,8 @@
 // latest, is drawn, stays up whatever window the game shows meanwhile, and
 // its pick is carried out: the version box comes up in front of a window that
 // fills the screen, with the keyboard, and the game carries on once it
-// closes.
+// closes. And a bout goes on under the menu, or under the version box
+// picked from it, held open at any moment of it.
 //
 // On openbox (with_desktop.sh) the input goes through XTEST; on mutter
 // (with_mutter.sh) and KWin (with_kwin.sh) through the compositor's own
@@ -16,8 +17,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -101,7 +104,10 @@ struct MenuCase {
 
 std::ostream& operator<<(std::ostream& os, const MenuCase& c) { return os << c.name; }
 
-class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2e::StageWindows {
+// The game on the desktop with a window under the stage, and the player's
+// hand on the menu; the suites below are tables of Param.
+template <class Param>
+class MenuOnTheStage : public ::testing::TestWithParam<Param>, protected e2e::StageWindows {
  protected:
   void SetUp() override {
     if (e2e::WindowManager() != "openbox" && PointerDriver() == nullptr)
@@ -273,27 +279,43 @@ class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2
   }
 
   // Picks バージョン情報 (in the middle of the menu, between the tally and
-  // 終了, each behind a separator); checks the box comes up in front with
-  // the keyboard, and closes it: by Enter on openbox, by its OK button
-  // (205, 32, 53 x 23 in the client area) where XTEST keys would bypass
-  // the compositor.
-  void PickTheVersionBoxAndCloseIt(WindowId menu) {
+  // 終了, each behind a separator) and checks the box comes up in front with
+  // the keyboard.
+  std::optional<WindowId> PickTheVersionBox(WindowId menu) {
     const Rect m = desk.Geometry(menu);
-    ASSERT_TRUE(pointer->ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1));
+    if (!pointer->ClickAt(m.x + m.width / 2, m.y + m.height / 2, 1)) {
+      ADD_FAILURE() << "the pointer did not reach the menu";
+      return std::nullopt;
+    }
     const auto box = desk.WaitForViewable("frm_Version", 8s);
-    ASSERT_TRUE(box) << "no version box";
+    if (!box) {
+      ADD_FAILURE() << "no version box";
+      return std::nullopt;
+    }
     EXPECT_TRUE(e2e::WaitUntil([&] { return Menus().empty(); }, 2s)) << "the menu stayed open";
     EXPECT_TRUE(e2e::WaitUntil([&] { return InFrontWithTheKeyboard(*box); }, 5s))
         << "the version box is not in front with the keyboard (focus " << desk.KeyboardFocus() << ", box " << *box
         << ")";
+    return box;
+  }
+
+  // Closes the box: by Enter on openbox, by its OK button (205, 32, 53 x 23
+  // in the client area) where XTEST keys would bypass the compositor.
+  void CloseTheVersionBox(WindowId box) {
     if (pointer->Compositor()) {
-      const Rect b = desk.Geometry(*box);
+      const Rect b = desk.Geometry(box);
       ASSERT_TRUE(pointer->ClickAt(b.x + 232, b.y + 43, 1));
     } else {
       desk.Key("Return");
     }
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("frm_Version").empty() || !Shows(*box); }, 5s))
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("frm_Version").empty() || !Shows(box); }, 5s))
         << "the version box did not close";
+  }
+
+  void PickTheVersionBoxAndCloseIt(WindowId menu) {
+    const auto box = PickTheVersionBox(menu);
+    ASSERT_TRUE(box);
+    ASSERT_NO_FATAL_FAILURE(CloseTheVersionBox(*box));
   }
 
   e2e::Desktop desk;
@@ -302,6 +324,8 @@ class MenuInEveryPhase : public ::testing::TestWithParam<MenuCase>, protected e2
   WindowId native = 0;
   std::optional<e2e::Capture> before_;
 };
+
+class MenuInEveryPhase : public MenuOnTheStage<MenuCase> {};
 
 TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
   const MenuCase c = GetParam();
@@ -399,3 +423,115 @@ INSTANTIATE_TEST_SUITE_P(Phases, MenuInEveryPhase, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+// What the player holds open over a bout: the menu, or the version box
+// picked from it.
+enum class Held { Menu, VersionBox };
+
+struct HoldCase {
+  const char* name;
+  Held held;
+};
+
+std::ostream& operator<<(std::ostream& os, const HoldCase& c) { return os << c.name; }
+
+// How many moments of bouts a case holds something open at; the test
+// command's default, or DOSUKOI_MENU_HOLDS.
+int Holds() {
+  const char* n = std::getenv("DOSUKOI_MENU_HOLDS");
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 6;
+}
+
+class BoutUnderTheMenu : public MenuOnTheStage<HoldCase> {
+ protected:
+  // What of the stage moves while a bout goes on: the wrestlers' places
+  // (hops, steps, a flight, a landing), the message box (the result) and
+  // the face-off figure (the next bout set up).
+  struct Look {
+    Rect boy, bear;
+    bool bearShown = false, mbox = false, disp = false;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  Look Now() const { return {desk.Geometry(boy), desk.Geometry(bear), Shows(bear), Shows(mbox), Shows(disp)}; }
+
+  // From "のこった！" until the next bout is set up, or the match ends.
+  bool BoutUnderWay() const { return Shows(bear) && !Shows(disp); }
+
+  // Changes of the stage from `from` on until `until`, looked at every 10 ms.
+  int ChangesBetween(Clock::time_point from, Clock::time_point until) const {
+    std::this_thread::sleep_until(from);
+    int changes = 0;
+    Look last = Now();
+    while (Clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+      const Look now = Now();
+      changes += now == last ? 0 : 1;
+      last = now;
+    }
+    return changes;
+  }
+};
+
+// Held open for 3 s at a random moment of a bout (the approach, the
+// grapple, a flight, the pauses of a decision), the menu or the box never
+// stops it: the stage changes in the last 2.7 s, whose longest still moment
+// in a bout is the 2 s a result stands.
+TEST_P(BoutUnderTheMenu, GoesOnWhileItIsHeldOpenAtAnyMoment) {
+  const HoldCase c = GetParam();
+  std::mt19937 random(std::random_device{}());
+  const int wanted = Holds();
+  int held = 0;
+  std::vector<std::string> stood;
+  for (int attempt = 0; held < wanted && attempt < 4 * wanted; ++attempt) {
+    // A bout under way: one set up is started, and after a match the next
+    // is set up first.
+    if (!Shows(bear) && !Shows(disp)) {
+      ASSERT_TRUE(SetUpBout()) << "no bout set up";
+    }
+    if (Shows(disp)) {
+      ASSERT_TRUE(StartBout()) << "no bout started";
+    }
+    const auto wait = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 4000)(random));
+    std::this_thread::sleep_for(wait);
+    // The next bout set up meanwhile waits for a click: nothing to hold
+    // open over.
+    if (!BoutUnderWay()) continue;
+    const auto menu = OpenRingMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    // A click in a pause opens the menu at the pump that follows it, which
+    // may be the one that ends the set-up of the next bout, or the match.
+    if (!BoutUnderWay()) {
+      ASSERT_NO_FATAL_FAILURE(PickTheVersionBoxAndCloseIt(*menu));
+      continue;
+    }
+    std::optional<WindowId> box;
+    if (c.held == Held::VersionBox) {
+      ASSERT_TRUE(box = PickTheVersionBox(*menu));
+      // The bout may have been decided and the next set up meanwhile.
+      if (!BoutUnderWay()) {
+        ASSERT_NO_FATAL_FAILURE(CloseTheVersionBox(*box));
+        continue;
+      }
+    }
+    const auto from = Clock::now();
+    const int changes = ChangesBetween(from + 300ms, from + 3s);
+    if (changes == 0) stood.push_back(std::to_string(wait.count()) + " ms after the bout was seen under way");
+    ++held;
+    if (box) {
+      ASSERT_NO_FATAL_FAILURE(CloseTheVersionBox(*box));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(PickTheVersionBoxAndCloseIt(*menu));
+    }
+  }
+  EXPECT_EQ(held, wanted) << "the bouts gave too few moments to hold at";
+  EXPECT_TRUE(stood.empty()) << "the bout stood still under what was held open " << stood.size() << " of " << held
+                             << " times, opened at: " << ::testing::PrintToString(stood);
+}
+
+constexpr HoldCase kHolds[] = {
+    {"Menu", Held::Menu},
+    {"VersionBox", Held::VersionBox},
+};
+
+INSTANTIATE_TEST_SUITE_P(Holds, BoutUnderTheMenu, ::testing::ValuesIn(kHolds),
+                         [](const auto& p) { return std::string(p.param.name); });
