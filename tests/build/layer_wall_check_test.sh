@@ -42,6 +42,7 @@ cases=(
   'win32/x.inl|#include "../../game/bout/rules.h"|refused'
   'qt/x.cpp|const char* a = "/*";\n#include "../../game/bout/rules.h"\nconst char* b = "*/";|refused'
   'qt/x.cpp|int n = 1\x27000;\n#include "../../game/bout/rules.h"\nchar c = \x27/\x27;|refused'
+  'qt/x.cpp|const char* r = R"(a"/*)";\n#include "../../game/bout/rules.h"\n// */|refused'
   'qt/x.cpp|#include "platform/platform.h"\n#include "platform/qt/x11.h"\n#include <vector>|passes'
   'qt/x.cpp|// #include "../../game/bout/rules.h"\n/* #include H\n#include "../game/x.h" */|passes'
   'qt/x.cpp|const char* a = "#include \\"../game/x.h\\"";\n#if __has_include(<vector>)\n#endif|passes'

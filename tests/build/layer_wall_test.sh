@@ -36,7 +36,12 @@ for my $file (@ARGV) {
   $text =~ s/\\\r?\n//g;
   # Literals are kept whole, so that a "/*" or "//" in one starts no comment;
   # names and numbers too, so that a digit separator starts no character.
-  $text =~ s{((?:u8|[uUL])?R"([^()\\\s]{0,16})\(.*?\)\2"|[A-Za-z_]\w*|\d[\w.\x27]*|"(?:\\.|[^"\\\n])*"|\x27(?:\\.|[^\x27\\\n])*\x27)|/\*.*?\*/|//[^\n]*}{defined $1 ? $1 : " "}gse;
+  $text =~ s{
+    ( (?:u8|[uUL])?R"([^()\\\s]{0,16})\(.*?\)\2"
+    | [A-Za-z_]\w* | \d[\w.\x27]*
+    | "(?:\\.|[^"\\\n])*" | \x27(?:\\.|[^\x27\\\n])*\x27 )
+    | /\*.*?\*/ | //[^\n]*
+  }{defined $1 ? $1 : " "}gsex;
   my $name = substr($file, length($src) + 1);
   while ($text =~ /^[ \t]*(?:#|%:)[ \t]*(include|include_next|import)\b[ \t]*([^\n]*)/mg) {
     my ($directive, $operand) = ($1, $2);
