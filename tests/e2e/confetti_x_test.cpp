@@ -396,7 +396,7 @@ TEST(CelebrationOnDesktop, AClickOnAFlakeOverTheMessageBoxEndsIt) {
     }
   });
   // A 3-0 match ending: the celebration runs until the message box is clicked.
-  g.sMatchState = "play";
+  g.sMatchState = stage::MatchState::Play;
   g.nWins = 3;
   g.nLosses = 0;
   stage::EndMatch(g);
@@ -404,7 +404,7 @@ TEST(CelebrationOnDesktop, AClickOnAFlakeOverTheMessageBoxEndsIt) {
   ASSERT_TRUE(clicked) << "no flake ever lay over the message box";
   EXPECT_TRUE(endedByIt) << "the click on a flake at " << clicked->first << ',' << clicked->second
                          << " did not reach the message box";
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_TRUE(g.colSnow.empty());
   EXPECT_TRUE(g.FrmDisp->Visible()) << "the next bout is not set up";
   EXPECT_EQ(g.FrmMbox.Label1->Caption(), "一回目");

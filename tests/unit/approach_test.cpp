@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, Contact,
 TEST_F(Approach, BearAloneClosesTheGapWithoutAnyMouseMovement) {
   // Start the bout as the player does; the mouse then stays put.
   sim.SetCursor({600, 500});
-  ASSERT_EQ(g.sMatchState, "wait");
+  ASSERT_EQ(g.sMatchState, stage::MatchState::Wait);
   const double boyLeft = g.frmPlayer->Left();
   sim.ScriptRandom(std::vector<double>(40, 0.9));
   ClickMbox(sim.Now());
@@ -183,7 +183,7 @@ TEST_F(Approach, BearAloneClosesTheGapWithoutAnyMouseMovement) {
   EXPECT_GE(Gap(), 13 * 15);
   EXPECT_FALSE(g.FrmBase.Timer2->Enabled());
   EXPECT_FALSE(sim.State("FrmMbox")->visible);
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
   // The wrestlers keep their ready poses into the grapple.
   EXPECT_EQ(sim.State("frmPlayer")->picture, g.frm_RGN_Picture.pPicture(sim, sprites::kBoyReady).get());
   EXPECT_EQ(sim.State("frmCom")->picture, g.frm_RGN_Picture.pPicture(sim, sprites::kBearReady).get());

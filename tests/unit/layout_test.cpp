@@ -104,13 +104,13 @@ TEST_P(FollowsTheWorkArea, WaitingStageStandsWhereStartUpPutsItOnTheNewWorkArea)
   // The hidden bear is placed too.
   EXPECT_EQ(Bear(), (Pos{on.middle - 60, on.ground}));
   EXPECT_FALSE(sim.State("frmCom")->visible);
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_EQ(Label1(), "熊さんと相撲");
 
   // The next click sets the bout up on the new stage.
   ClickMbox(200);
   sim.RunUntil(200);
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(Boy(), (Pos{on.middle - 480 + 60, on.ground}));
 }
 
@@ -118,7 +118,7 @@ TEST_P(FollowsTheWorkArea, SetUpBoutMovesWithTheStageAndStartsThere) {
   Start();
   ClickMbox(10);
   sim.RunUntil(10);
-  ASSERT_EQ(g.sMatchState, "wait");
+  ASSERT_EQ(g.sMatchState, stage::MatchState::Wait);
   sim.ChangeScreen(100, To());
   sim.RunUntil(100);
   const Lines on(To());
@@ -130,7 +130,7 @@ TEST_P(FollowsTheWorkArea, SetUpBoutMovesWithTheStageAndStartsThere) {
 
   ClickMbox(200);
   sim.RunUntil(1300);
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
   EXPECT_TRUE(sim.State("frmPlayer")->visible);
   EXPECT_EQ(Boy(), (Pos{on.middle - 480 + 60, on.ground}));
 }
@@ -152,7 +152,7 @@ TEST_P(FollowsTheWorkArea, ChangeDuringTheStartPauseIsAppliedAtTheSequencesNextP
   ExpectFixedWindowsOn(sim, To());
   EXPECT_EQ(Boy(), (Pos{on.middle - 480 + 60, on.ground}));
   EXPECT_EQ(Bear(), (Pos{on.middle - 60, on.ground}));
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
   EXPECT_TRUE(g.FrmBase.Timer2->Enabled());
 }
 
@@ -163,12 +163,12 @@ TEST_P(FollowsTheWorkArea, MatchEndShowsTheBoyCentredOnTheNewGround) {
   g.nLosses = 1;
   // EndBout's pauses end at +3000, where EndMatch places the boy and pumps.
   sim.ChangeScreen(sim.Now() + 2000, To());
-  stage::EndBout(g, "com");
+  stage::EndBout(g, bout::Winner::Com);
   const Lines on(To());
   ExpectFixedWindowsOn(sim, To());
   EXPECT_EQ(Boy(), (Pos{on.Centred(480), on.ground}));
   EXPECT_EQ(Label1(), " 1勝 2負");
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   ClickMbox(sim.Now());
   sim.RunFor(1);
   EXPECT_EQ(Boy(), (Pos{on.middle - 480 + 60, on.ground}));
@@ -198,9 +198,9 @@ void CelebrateWithAChange(FollowsTheWorkArea& t, sim::SimPlatform& sim, stage::G
     ExpectFixedWindowsOn(sim, t.GetParam().to);
   });
   sim.ClickLabel(t0 + 8000, "FrmMbox", "Label1", plat::vbLeftButton);
-  stage::EndBout(g, "player");
+  stage::EndBout(g, bout::Winner::Player);
   EXPECT_TRUE(looked) << "the celebration ended before it was looked at";
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_TRUE(g.colSnow.empty());
   EXPECT_EQ(PosOf(sim, "frmPlayer"), (Pos{on.middle - 480 + 60, on.ground}));
 }
@@ -282,9 +282,9 @@ struct Bout {
   void Play() {
     sim.ClickLabel(10, "FrmMbox", "Label1", plat::vbLeftButton);
     sim.ClickLabel(20, "FrmMbox", "Label1", plat::vbLeftButton);
-    for (int i = 0; i < 1200 && !(g.sMatchState == "wait" && g.nWins + g.nLosses == 1); ++i) sim.RunFor(100);
+    for (int i = 0; i < 1200 && !(g.sMatchState == stage::MatchState::Wait && g.nWins + g.nLosses == 1); ++i) sim.RunFor(100);
     ASSERT_EQ(g.nWins + g.nLosses, 1) << "the bout did not end";
-    ASSERT_EQ(g.sMatchState, "wait");
+    ASSERT_EQ(g.sMatchState, stage::MatchState::Wait);
   }
   // The wrestlers' moves, shows and hides, in order, without those the
   // change itself made.

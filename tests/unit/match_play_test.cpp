@@ -78,13 +78,13 @@ class MatchPlay : public GameTest {
   // Clicks the bout set up before and plays it until its result is in.
   void PlayBout(const BoutPlan& plan) {
     plan_ = plan;
-    ASSERT_EQ(g.sMatchState, "wait");
+    ASSERT_EQ(g.sMatchState, stage::MatchState::Wait);
     bearPowers_.push_back(g.nBearPower);
     ClickMbox(sim.Now());
     bool started = false;
     for (int i = 0; i < 1000; ++i) {
       sim.RunFor(100);
-      if (g.sMatchState == "play") {
+      if (g.sMatchState == stage::MatchState::Play) {
         started = true;
       } else if (started) {
         return;
@@ -163,7 +163,7 @@ TEST_F(MatchPlay, CleanSweepEndsInTheCelebrationUntilTheNextClick) {
   EXPECT_LT(sweep->first, clickAt);
   EXPECT_GE(captions.back().first, clickAt);
   EXPECT_LT(captions.back().first, clickAt + 200);
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(g.frmMenu.mSyouhai, " 0勝 0負");
   EXPECT_TRUE(sim.EnabledTimers().empty());
   EXPECT_EQ(misdealt_, 0) << "the phases drew other numbers than the rules say";
@@ -189,7 +189,7 @@ TEST_F(MatchPlay, LosingMatchEndsWithTheTallyInTheMessageBox) {
   };
   EXPECT_EQ(Results(), expected);
 
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_EQ(g.nWins, 0);
   EXPECT_EQ(g.nLosses, 0);
   EXPECT_EQ(sim.State("frmPlayer")->picture, PoseOf(sprites::kBoyFront));

@@ -6,6 +6,8 @@
 namespace {
 
 using testing_support::GameTest;
+constexpr bout::Winner kPlayer = bout::Winner::Player;
+constexpr bout::Winner kCom = bout::Winner::Com;
 
 class MatchFlow : public GameTest {
  protected:
@@ -13,11 +15,11 @@ class MatchFlow : public GameTest {
   void SetUpBoutByClick() {
     ClickMbox(sim.Now());
     sim.RunFor(1);
-    ASSERT_EQ(g.sMatchState, "wait");
+    ASSERT_EQ(g.sMatchState, stage::MatchState::Wait);
   }
   // Plays out results as the grapple reports them.
-  void Results(std::initializer_list<const char*> winners) {
-    for (const char* w : winners) stage::EndBout(g, w);
+  void Results(std::initializer_list<bout::Winner> winners) {
+    for (bout::Winner w : winners) stage::EndBout(g, w);
   }
   bool Shows(const char* form) { return sim.State(form)->visible; }
 };
@@ -31,11 +33,11 @@ TEST_F(MatchFlow, AMatchHasThreeBoutsWithRisingBearStrength) {
   EXPECT_FALSE(Shows("frmPlayer"));
   EXPECT_FALSE(Shows("frmCom"));
   EXPECT_TRUE(g.FrmMbox.Label2->Visible());
-  stage::EndBout(g, "player");
+  stage::EndBout(g, bout::Winner::Player);
   EXPECT_EQ(Label1(), "二回目");
   EXPECT_EQ(g.nBearPower, 5);
-  EXPECT_EQ(g.sMatchState, "wait");
-  stage::EndBout(g, "com");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
+  stage::EndBout(g, bout::Winner::Com);
   EXPECT_EQ(Label1(), "三回目");
   EXPECT_EQ(g.nBearPower, 4);
   EXPECT_EQ(g.frmMenu.mSyouhai, " 1勝 1負");
@@ -58,7 +60,7 @@ TEST_F(MatchFlow, BoutSetUpResetsStreaksGaugeAndPlacesTheWrestlersHidden) {
 }
 
 struct Result {
-  std::vector<const char*> winners;
+  std::vector<bout::Winner> winners;
   const char* tally;
   friend void PrintTo(const Result& r, std::ostream* os) { *os << r.tally; }
 };
@@ -68,10 +70,10 @@ class NonSweep : public MatchFlow, public ::testing::WithParamInterface<Result> 
 TEST_P(NonSweep, EndsWithTheFinalTallyInTheMessageBox) {
   Start();
   SetUpBoutByClick();
-  for (const char* w : GetParam().winners) stage::EndBout(g, w);
+  for (bout::Winner w : GetParam().winners) stage::EndBout(g, w);
   EXPECT_EQ(Label1(), GetParam().tally);
   EXPECT_TRUE(g.FrmMbox.Label2->Visible());
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_EQ(g.nWins, 0);
   EXPECT_EQ(g.nLosses, 0);
   EXPECT_FALSE(Shows("frmCom"));
@@ -88,18 +90,16 @@ TEST_P(NonSweep, EndsWithTheFinalTallyInTheMessageBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, NonSweep,
-                         ::testing::Values(Result{{"player", "player", "com"}, " 2勝 1負"},
-                                           Result{{"com", "player", "com"}, " 1勝 2負"},
-                                           Result{{"com", "com", "com"}, " 0勝 3負"},
-                                           // Any word but "player" is the bear's win.
-                                           Result{{"Player", "", "player"}, " 1勝 2負"}));
+                         ::testing::Values(Result{{kPlayer, kPlayer, kCom}, " 2勝 1負"},
+                                           Result{{kCom, kPlayer, kCom}, " 1勝 2負"},
+                                           Result{{kCom, kCom, kCom}, " 0勝 3負"}));
 
 TEST_F(MatchFlow, ResultsAreAnnouncedAfterOneSecondAndTheNextBoutFollowsTwoSecondsLater) {
   Start();
   SetUpBoutByClick();
   const std::int64_t t0 = sim.Now();
-  stage::EndBout(g, "player");
-  stage::EndBout(g, "com");
+  stage::EndBout(g, bout::Winner::Player);
+  stage::EndBout(g, bout::Winner::Com);
   EXPECT_EQ(CaptionAfter(t0, "栗之助の勝ち"), 1000);
   EXPECT_EQ(CaptionAfter(t0, "二回目"), 3000);
   EXPECT_EQ(CaptionAfter(t0, "熊さんの勝ち"), 4000);
@@ -117,7 +117,7 @@ TEST_F(MatchFlow, StartSequenceCallsAndThenShowsTheWrestlers) {
   EXPECT_EQ(captions[captions.size() - 2].second, "はっけよい");
   EXPECT_EQ(captions.back().second, "のこった！");
   EXPECT_EQ(captions.back().first - captions[captions.size() - 2].first, 1000);
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
   EXPECT_FALSE(g.FrmMbox.Label2->Visible());
   EXPECT_FALSE(Shows("FrmDisp"));
   EXPECT_TRUE(Shows("frmPlayer"));
@@ -129,13 +129,13 @@ TEST_F(MatchFlow, StartSequenceCallsAndThenShowsTheWrestlers) {
 TEST_F(MatchFlow, CleanSweepCelebratesUntilTheNextClick) {
   Start();
   SetUpBoutByClick();
-  Results({"player", "player"});
+  Results({kPlayer, kPlayer});
   const int stageRegions = sim.WindowOwnedRegionCount();
   // The click comes long after the celebration began.
   const std::int64_t clickAt = sim.Now() + 3000 + 2000 + 20000;
   ClickMbox(clickAt);
   const std::int64_t t0 = sim.Now();
-  stage::EndBout(g, "player");
+  stage::EndBout(g, bout::Winner::Player);
 
   EXPECT_EQ(CaptionAfter(t0, "栗之助全勝"), 3000);
   EXPECT_EQ(CaptionAfter(t0, "つよいぞ栗之助"), 5000);
@@ -159,7 +159,7 @@ TEST_F(MatchFlow, CleanSweepCelebratesUntilTheNextClick) {
   // gone and no region is left behind.
   EXPECT_GE(sim.Now(), clickAt);
   EXPECT_LT(sim.Now(), clickAt + 200);
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(Label1(), "一回目");
   EXPECT_EQ(g.frmMenu.mSyouhai, " 0勝 0負");
   EXPECT_TRUE(g.colSnow.empty());
@@ -171,7 +171,7 @@ TEST_F(MatchFlow, CleanSweepCelebratesUntilTheNextClick) {
 TEST_F(MatchFlow, AfterASweepTheRidingBoyStandsOnTheSameGround) {
   Start();
   SetUpBoutByClick();
-  Results({"player", "player"});
+  Results({kPlayer, kPlayer});
   const double groundBottom = g.nGroundTop + 510.0;
   sim.At(sim.Now() + 6000, [&] {
     EXPECT_EQ(sim.State("frmPlayer")->picture, g.frm_RGN_Picture.pPicture(sim, sprites::kBoyRiding).get());
@@ -179,12 +179,12 @@ TEST_F(MatchFlow, AfterASweepTheRidingBoyStandsOnTheSameGround) {
     EXPECT_DOUBLE_EQ(g.frmPlayer->Height(), 735);
     EXPECT_FALSE(Shows("frmCom"));
     EXPECT_TRUE(g.FrmMbox.Label2->Visible());
-    EXPECT_EQ(g.sMatchState, "waits");
+    EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
     EXPECT_EQ(g.nWins, 0);
   });
   ClickMbox(sim.Now() + 7000);
-  stage::EndBout(g, "player");
-  EXPECT_EQ(g.sMatchState, "wait");
+  stage::EndBout(g, bout::Winner::Player);
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
 }
 
 TEST_F(MatchFlow, ClickQueuedDuringTheStartPauseRunsTheSequenceOnceMoreNested) {
@@ -200,7 +200,7 @@ TEST_F(MatchFlow, ClickQueuedDuringTheStartPauseRunsTheSequenceOnceMoreNested) {
   EXPECT_EQ(tail, (std::vector<std::string>{"はっけよい", "のこった！", "はっけよい", "のこった！"}));
   EXPECT_EQ(sim.Now() - t0, 2000);
   EXPECT_GE(sim.MaxPumpDepth(), 2);
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
 }
 
 TEST_F(MatchFlow, SecondClickDuringSetUpSetsTheSameBoutUpAgain) {
@@ -210,7 +210,7 @@ TEST_F(MatchFlow, SecondClickDuringSetUpSetsTheSameBoutUpAgain) {
   sim.RunUntil(20);
   const auto texts = CaptionTexts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "一回目"), 2);
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(g.nBearPower, 6);
   EXPECT_EQ(Label1(), "一回目");
 }
@@ -219,13 +219,13 @@ TEST_F(MatchFlow, AStormOfClicksNestsOnlySoDeepAndEndsInOneBout) {
   Start();
   for (int i = 0; i < 500; ++i) ClickMbox(10);
   sim.RunUntil(20);
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(Label1(), "一回目");
   EXPECT_LE(sim.MaxPumpDepth(), 20);
   // The start sequence nests as deep, and the bout still starts once.
   for (int i = 0; i < 500; ++i) ClickMbox(30);
   sim.RunUntil(40);
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
   EXPECT_LE(sim.MaxPumpDepth(), 40);
   EXPECT_EQ(g.mboxClickDepth, 0);
 }
@@ -235,7 +235,7 @@ TEST_F(MatchFlow, ClicksDuringPlayAndTheResultPumpsChangeNothing) {
   SetUpBoutByClick();
   ClickMbox(sim.Now());
   sim.RunFor(1);
-  ASSERT_EQ(g.sMatchState, "play");
+  ASSERT_EQ(g.sMatchState, stage::MatchState::Play);
   g.FrmBase.Timer2->SetEnabled(false);  // the wrestling is not what is tested here
   const std::int64_t t0 = sim.Now();
   // During the pause before the announcement, and during the pause after it.
@@ -243,18 +243,18 @@ TEST_F(MatchFlow, ClicksDuringPlayAndTheResultPumpsChangeNothing) {
     ClickMbox(t);
     ClickMbox(t, plat::vbMiddleButton);
   }
-  stage::EndBout(g, "com");
+  stage::EndBout(g, bout::Winner::Com);
   const auto texts = CaptionTexts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "はっけよい"), 1);
   EXPECT_EQ(texts.back(), "二回目");
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(g.nLosses, 1);
 }
 
 TEST_F(MatchFlow, RightClickShowsTheMenuInEveryStateAndNeverAdvancesIt) {
   Start();
   auto rightClick = [&] {
-    const std::string before = g.sMatchState;
+    const stage::MatchState before = g.sMatchState;
     const std::size_t menus = sim.Popups().size();
     ClickMbox(sim.Now(), plat::vbRightButton);
     sim.RunFor(1);
@@ -270,7 +270,7 @@ TEST_F(MatchFlow, RightClickShowsTheMenuInEveryStateAndNeverAdvancesIt) {
   sim.DismissMenu(sim.Now());
   sim.RunFor(1);
   EXPECT_EQ(sim.Popups().size(), 2u);
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   SetUpBoutByClick();
   rightClick();  // wait
   ClickMbox(sim.Now());

@@ -41,7 +41,7 @@ class HeldOverABout : public GameTest, public ::testing::WithParamInterface<Hold
     sim.RunFor(1);
     ClickMbox(sim.Now());
     sim.RunFor(1100);
-    ASSERT_EQ(g.sMatchState, "play");
+    ASSERT_EQ(g.sMatchState, stage::MatchState::Play);
   }
 
   // Right-clicks the ring at t, and for the version box picks it from the
@@ -109,7 +109,7 @@ TEST_P(HeldOverABout, TheBoutGoesOnWhileItIsHeldOpenForThreeSeconds) {
       break;
   }
   if (c.moment == Moment::Result) {
-    stage::EndBout(g, "com");
+    stage::EndBout(g, bout::Winner::Com);
   } else {
     sim.RunFor(1000);
   }
@@ -178,8 +178,8 @@ TEST_P(CelebrationUnderTheMenu, StandsStillUntilItClosesAndTheNextClickStartsAMa
   Start();
   ClickMbox(sim.Now());
   sim.RunFor(1);
-  stage::EndBout(g, "player");
-  stage::EndBout(g, "player");
+  stage::EndBout(g, bout::Winner::Player);
+  stage::EndBout(g, bout::Winner::Player);
   // The third result: the celebration begins 5 s after the call.
   const std::int64_t t0 = sim.Now();
   const std::int64_t celebrating = t0 + 5000;
@@ -193,7 +193,7 @@ TEST_P(CelebrationUnderTheMenu, StandsStillUntilItClosesAndTheNextClickStartsAMa
     sim.DismissMenu(closed);
   }
   ClickMbox(closed + 2000);
-  stage::EndBout(g, "player");
+  stage::EndBout(g, bout::Winner::Player);
 
   ASSERT_FALSE(sim.Popups().empty());
   const std::int64_t opened = sim.Popups().back().timeMs;
@@ -204,7 +204,7 @@ TEST_P(CelebrationUnderTheMenu, StandsStillUntilItClosesAndTheNextClickStartsAMa
   }
   // The click after it started the next match.
   EXPECT_GE(sim.Now(), closed + 2000);
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(Label1(), "一回目");
   EXPECT_TRUE(g.colSnow.empty());
 }

@@ -158,8 +158,8 @@ TEST_F(ShoveInput, ReversalAcrossABoutBoundaryShoves) {
   sim.ScriptRandom({0.0});
   bout::Timer2_Timer(g);
   ASSERT_EQ(g.sgLastDir, -1);
-  stage::EndBout(g, "com");  // sets up the next bout
-  ASSERT_EQ(g.sMatchState, "wait");
+  stage::EndBout(g, bout::Winner::Com);  // sets up the next bout
+  ASSERT_EQ(g.sMatchState, stage::MatchState::Wait);
   // ...and the first tick of the next bout moves it right.
   stage::StartSequence(g);
   const double boyLeft = g.frmPlayer->Left();

@@ -73,7 +73,7 @@ TEST_P(StartupLayout, WhatShowsAfterStartUp) {
   EXPECT_EQ(Label1(), "熊さんと相撲");
   EXPECT_TRUE(g.FrmMbox.Label2->Visible());
   EXPECT_EQ(g.FrmMbox.Label2->Caption(), "Click!");
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_EQ(g.frmMenu.mSyouhai, " 0勝 0負");
   EXPECT_DOUBLE_EQ(g.frmPow.Picture1->Width(), tpp());
   EXPECT_FALSE(g.FrmBase.Timer1->Enabled());
@@ -137,7 +137,7 @@ TEST_F(StartupClicks, RightClickOnTheRingOpensTheMenuWithTheTally) {
   // Choosing the tally entry does nothing.
   sim.ChooseMenu(30, "mSyouhai");
   sim.RunUntil(40);
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_FALSE(sim.Ended());
 }
 
@@ -149,7 +149,7 @@ TEST_F(StartupClicks, LeftAndMiddleClicksOnTheRingDoNothing) {
   sim.RunUntil(30);
   EXPECT_TRUE(sim.Popups().empty());
   EXPECT_EQ(sim.History().size(), changes);
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
 }
 
 TEST_F(StartupClicks, ClickOnATransparentPixelOfTheRingDoesNotReachIt) {

@@ -32,7 +32,7 @@ TEST_F(VersionBox, ShowsItsTextsModallyCentredOnTheScreen) {
   const plat::ScreenInfo s = sim.Screen();
   EXPECT_NEAR(box.left + box.width / 2, (s.screenPx.right * 15) / 2.0, 15);
   EXPECT_NEAR(box.top + box.height / 2, (s.screenPx.bottom * 15) / 2.0, 15);
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
 }
 
 TEST_F(VersionBox, EnterOkAndTheCloseBoxEachCloseAndUnloadIt) {
@@ -53,7 +53,7 @@ TEST_F(VersionBox, EnterOkAndTheCloseBoxEachCloseAndUnloadIt) {
     sim.RunFor(1);
     EXPECT_FALSE(box->Loaded());
     EXPECT_FALSE(sim.State("frm_Version")->loaded);
-    EXPECT_EQ(g.sMatchState, "waits");
+    EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   }
   // Created afresh each time.
   EXPECT_EQ(sim.States("frm_Version").size(), 3u);
@@ -65,7 +65,7 @@ TEST_F(VersionBox, TheBoutGoesOnUnderneath) {
   sim.RunFor(1);
   ClickMbox(sim.Now());
   sim.RunFor(1);
-  ASSERT_EQ(g.sMatchState, "play");
+  ASSERT_EQ(g.sMatchState, stage::MatchState::Play);
   OpenBox();
   const double before = g.frmCom->Left();
   sim.ScriptRandom(std::vector<double>(40, 0.9));  // the bear steps every tick
@@ -94,7 +94,7 @@ TEST_F(Exit, WhileWaiting) {
   Start();
   ExitAt(100);
   ExpectUnloaded();
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_EQ(ended, 101);
 }
 
@@ -103,10 +103,10 @@ TEST_F(Exit, DuringABout) {
   ClickMbox(0);
   ClickMbox(10);
   sim.RunUntil(1100);
-  ASSERT_EQ(g.sMatchState, "play");
+  ASSERT_EQ(g.sMatchState, stage::MatchState::Play);
   ExitAt(1500);
   ExpectUnloaded();
-  EXPECT_EQ(g.sMatchState, "play");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Play);
 }
 
 TEST_F(Exit, DuringTheResultPauses) {
@@ -115,9 +115,9 @@ TEST_F(Exit, DuringTheResultPauses) {
   sim.RunFor(1);
   // The menu opens during the announcement's pump; "終了" is handled in the
   // pump before the next bout is set up.
-  ExitAt(sim.Now() + 500, [&] { stage::EndBout(g, "player"); });
+  ExitAt(sim.Now() + 500, [&] { stage::EndBout(g, bout::Winner::Player); });
   ExpectUnloaded();
-  EXPECT_EQ(g.sMatchState, "wait");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Wait);
   EXPECT_EQ(Label1(), "栗之助の勝ち");
 }
 
@@ -125,11 +125,11 @@ TEST_F(Exit, DuringTheCelebration) {
   Start();
   ClickMbox(0);
   sim.RunFor(1);
-  stage::EndBout(g, "player");
-  stage::EndBout(g, "player");
-  ExitAt(sim.Now() + 10000, [&] { stage::EndBout(g, "player"); });
+  stage::EndBout(g, bout::Winner::Player);
+  stage::EndBout(g, bout::Winner::Player);
+  ExitAt(sim.Now() + 10000, [&] { stage::EndBout(g, bout::Winner::Player); });
   ExpectUnloaded();
-  EXPECT_EQ(g.sMatchState, "waits");
+  EXPECT_EQ(g.sMatchState, stage::MatchState::Waits);
   EXPECT_EQ(g.colSnow.size(), 3u);  // nothing more ran: no clean-up either
 }
 

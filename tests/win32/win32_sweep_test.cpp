@@ -127,7 +127,7 @@ std::vector<::HWND> Confetti() {
   stage::ShowPopupMenu(g);
   while (!done) p.WaitEvents(20);
   player.join();
-  if (g.sMatchState != "wait" || g.nWins != 0 || g.nLosses != 0 || !g.colSnow.empty())
+  if (g.sMatchState != stage::MatchState::Wait || g.nWins != 0 || g.nLosses != 0 || !g.colSnow.empty())
     Fail("the new match did not start from nothing");
   std::exit(0);
 }

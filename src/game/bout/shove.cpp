@@ -6,36 +6,36 @@
 
 namespace bout {
 
-plat::POINT TakeCursorSample(stage::Game& g) {
+plat::POINT TakeCursorSample(Arena& a) {
   plat::POINT sample{0, 0};
-  (void)g.p.GetCursorPos(&sample);
+  (void)a.p.GetCursorPos(&sample);
   return sample;
 }
 
-void DetectShove(stage::Game& g, plat::POINT sample) {
-  if (sample.x == g.ptLastCursor.x) {
+void DetectShove(Arena& a, plat::POINT sample) {
+  if (sample.x == a.ptLastCursor.x) {
     // Standing still breaks the waggle: the next move never shoves.
-    g.vShove = false;
-    g.sgLastDir = 0;
-  } else if (sample.x > g.ptLastCursor.x) {
-    g.vShove = g.sgLastDir == -1.0f;
-    g.sgLastDir = 1;
+    a.vShove = false;
+    a.sgLastDir = 0;
+  } else if (sample.x > a.ptLastCursor.x) {
+    a.vShove = a.sgLastDir == -1.0f;
+    a.sgLastDir = 1;
   } else {
-    g.vShove = g.sgLastDir == 1.0f;
-    g.sgLastDir = -1;
+    a.vShove = a.sgLastDir == 1.0f;
+    a.sgLastDir = -1;
   }
 }
 
-void HopWrestler(stage::Game& g, plat::Form& window, std::int32_t left) {
-  const double middle0 = g.stageMiddle;
-  window.Move(left, g.nGroundTop - kHopPx * g.TPPY());
-  g.p.DoEvents();
-  g.p.Sleep(kHopMs);
-  window.Move(left + DriftX(g, middle0), g.nGroundTop);
-  g.p.DoEvents();
+void HopWrestler(Arena& a, plat::Form& window, std::int32_t left) {
+  const double middle0 = a.stageMiddle;
+  window.Move(left, a.nGroundTop - kHopPx * a.TPPY());
+  a.p.DoEvents();
+  a.p.Sleep(kHopMs);
+  window.Move(left + DriftX(a, middle0), a.nGroundTop);
+  a.p.DoEvents();
 }
 
-std::int32_t DriftX(const stage::Game& g, double middle0) { return plat::RoundEven(g.stageMiddle - middle0); }
+std::int32_t DriftX(const Arena& a, double middle0) { return plat::RoundEven(a.stageMiddle - middle0); }
 
 TickGuard::TickGuard(bool& running) : running_(running), entered_(!running) {
   if (entered_) running_ = true;

@@ -34,7 +34,7 @@ void Celebrate(Game& g) {
 
   // The state word is tested only before each round; a click on the message
   // box runs StartBout inside one of the pumps and so ends the loop.
-  while (g.sMatchState == "waits") {
+  while (g.sMatchState == MatchState::Waits) {
     if (g.colSnow.empty()) {  // ended from inside a pump; wait for the click
       g.p.WaitEvents(kConfettiPaceMs);
       continue;
@@ -73,9 +73,9 @@ void FrmMbox_MouseDown(Game& g, int button) {
     ~Depth() { --d; }
   } depth(g.mboxClickDepth);
 
-  if (g.sMatchState == "waits") {
+  if (g.sMatchState == MatchState::Waits) {
     StartBout(g);
-  } else if (g.sMatchState == "wait") {
+  } else if (g.sMatchState == MatchState::Wait) {
     StartSequence(g);
   }
 }
@@ -91,7 +91,7 @@ void StartSequence(Game& g) {
   g.frmCom->Show();
   g.p.DoEvents();
   g.FrmBase.Timer2->SetEnabled(true);
-  g.sMatchState = "play";
+  g.sMatchState = MatchState::Play;
 }
 
 void StartBout(Game& g) {
@@ -129,12 +129,21 @@ void StartBout(Game& g) {
   g.FrmMbox.Label2->SetVisible(true);
   g.FrmMbox.form->Show();
   g.p.DoEvents();
-  g.sMatchState = "wait";
+  g.sMatchState = MatchState::Wait;
 }
 
-void EndBout(Game& g, const std::string& winner) {
+const char* StateWord(MatchState s) {
+  switch (s) {
+    case MatchState::Waits: return "waits";
+    case MatchState::Wait: return "wait";
+    case MatchState::Play: return "play";
+  }
+  return "?";
+}
+
+void EndBout(Game& g, bout::Winner winner) {
   g.p.Sleep(kBeforeResultMs);
-  if (winner == "player") {
+  if (winner == bout::Winner::Player) {
     g.FrmMbox.Label1->SetCaption("栗之助の勝ち");
     g.FrmMbox.form->Show();
     g.nWins += 1;
@@ -171,7 +180,7 @@ void EndMatch(Game& g) {
     boy.Activate();
     g.nWins = 0;
     g.nLosses = 0;
-    g.sMatchState = "waits";
+    g.sMatchState = MatchState::Waits;
     Celebrate(g);
     g.nWins = 0;
     g.nLosses = 0;
@@ -185,7 +194,7 @@ void EndMatch(Game& g) {
   g.p.DoEvents();
   g.FrmMbox.Label1->SetCaption(g.frmMenu.mSyouhai);
   g.FrmMbox.Label2->SetVisible(true);
-  g.sMatchState = "waits";
+  g.sMatchState = MatchState::Waits;
   g.nWins = 0;
   g.nLosses = 0;
 }

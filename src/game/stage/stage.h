@@ -31,7 +31,8 @@ void FollowWorkArea(Game& g);
 void FrmMbox_MouseDown(Game& g, int button);  // Label1 and Label2 alike
 void StartSequence(Game& g);
 void StartBout(Game& g);
-void EndBout(Game& g, const std::string& winner);
+// The bout's result, as the grapple reports it (Game::BoutEnded).
+void EndBout(Game& g, bout::Winner winner);
 void EndMatch(Game& g);
 
 // --- version box and exit (version.cpp) ---

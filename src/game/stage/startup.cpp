@@ -78,6 +78,7 @@ void CreateForms(Game& g) {
   g.frmCom = NewStageForm(g, "frmCom");
   g.FrmDisp = NewStageForm(g, "FrmDisp");
 
+  g.BoutEnded = [&g](bout::Winner winner) { EndBout(g, winner); };
   g.p.ScreenChanged = [&g] { FollowWorkArea(g); };
 }
 
@@ -128,7 +129,7 @@ void FrmBase_Load(Game& g) {
   g.FrmMbox.Label2->SetVisible(true);
   mbox.Show();
 
-  g.sMatchState = "waits";
+  g.sMatchState = MatchState::Waits;
   g.stageLaidOut = true;
 }
 
