@@ -37,6 +37,20 @@ bool JoinsBandAbove(const std::vector<RECT>& rects, std::size_t prevStart, std::
   return true;
 }
 
+// The rectangles of out from start on are a band just made, ending at y1:
+// it joins the band above, [prevStart, prevEnd), when JoinsBandAbove says
+// so, and otherwise becomes the band above the next one.
+void EndBand(std::vector<RECT>& out, std::size_t& prevStart, std::size_t& prevEnd, std::size_t start, int y1) {
+  if (out.size() == start) return;
+  if (JoinsBandAbove(out, prevStart, prevEnd, start, out.size())) {
+    for (std::size_t k = prevStart; k < prevEnd; ++k) out[k].bottom = y1;
+    out.resize(start);
+    return;
+  }
+  prevStart = start;
+  prevEnd = out.size();
+}
+
 // Builds the banded list from a function giving the spans of each row band.
 // edges: every y at which either input may change, sorted and unique.
 template <typename F>
@@ -49,13 +63,7 @@ std::vector<RECT> Band(const std::vector<int>& edges, F spansOf) {
     if (s.empty()) continue;
     const std::size_t start = out.size();
     for (auto [l, r] : s) out.push_back(RECT{l, y0, r, y1});
-    if (JoinsBandAbove(out, prevStart, prevEnd, start, out.size())) {
-      for (std::size_t k = prevStart; k < prevEnd; ++k) out[k].bottom = y1;
-      out.resize(start);
-      continue;
-    }
-    prevStart = start;
-    prevEnd = out.size();
+    EndBand(out, prevStart, prevEnd, start, y1);
   }
   return out;
 }
@@ -148,7 +156,7 @@ class BandMerger {
   void Copy(const std::vector<RECT>& src, std::size_t i, std::size_t end, int y0, int y1) {
     const std::size_t start = out_.size();
     for (; i < end; ++i) out_.push_back(RECT{src[i].left, y0, src[i].right, y1});
-    EndBand(start, y1);
+    EndBand(out_, prevStart_, prevEnd_, start, y1);
   }
 
   // The bands of src from rectangle i on, the first cut to start at y. Only
@@ -216,19 +224,7 @@ class BandMerger {
       }
       in = now;
     }
-    EndBand(start, y1);
-  }
-
-  // The rectangles from start on are the band just made, ending at y1.
-  void EndBand(std::size_t start, int y1) {
-    if (out_.size() == start) return;
-    if (JoinsBandAbove(out_, prevStart_, prevEnd_, start, out_.size())) {
-      for (std::size_t k = prevStart_; k < prevEnd_; ++k) out_[k].bottom = y1;
-      out_.resize(start);
-      return;
-    }
-    prevStart_ = start;
-    prevEnd_ = out_.size();
+    EndBand(out_, prevStart_, prevEnd_, start, y1);
   }
 
   const std::vector<RECT>& a_;
