@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_scale.h"
 #include "platform/exit_status.h"
 #include "platform/types.h"
 
@@ -211,8 +212,8 @@ struct MenuItem {
 struct ScreenInfo {
   RECT screenPx;    // the primary screen, global pixels
   RECT workAreaPx;  // its work area (the screen less panels), global pixels
-  double twipsPerPixelX = 15;
-  double twipsPerPixelY = 15;
+  double twipsPerPixelX = kTwipsPerLogicalPixel;
+  double twipsPerPixelY = kTwipsPerLogicalPixel;
 };
 
 class Platform {
@@ -242,7 +243,7 @@ class Platform {
   // once, before the stage is laid out. A platform that finds the work area
   // from the docks lets a dock that reserves no strip hold the stage up only
   // where it lies under this column; until told, no such dock does.
-  virtual void SetStageWidth(double twips) { (void)twips; }
+  virtual void SetStageWidth(double twips) = 0;
   // Blocks the user-interface thread; no message runs meanwhile.
   virtual void Sleep(int ms) = 0;
   // Runs every pending message (input, timer ticks, repaints) and returns.

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "assets/pose_count.h"
+
 namespace assets {
 
-// The pose pictures built in, numbered from 0; the icon comes after them.
-inline constexpr int kPoseCount = 13;
+// The pose pictures built in, numbered from 0, one per picture in assets/;
+// the icon comes after them.
+inline constexpr int kPoseCount = kPoseFiles;
 
 // pose 0 to kPoseCount − 1; an empty span for anything else.
 std::span<const std::uint8_t> PoseBmp(int pose);

@@ -139,13 +139,10 @@ const Ending* RingOut(Arena& a) {
 
 void ThrowFlight(Arena& a, plat::Form& window, std::int32_t left, std::int32_t top, int direction, Arc arc,
                  double landingTop) {
-  // Step i rises by rise · (crest − i) pixels: up while i is below the
-  // crest, then down.
-  const int rise = arc == Arc::High ? 2 : 1;
-  const int crest = arc == Arc::High ? 2 : 1;
+  const FlightArc& path = arc == Arc::High ? kThrowArc : kPushedOutArc;
   for (int i = 0; i < kFlightSteps; ++i) {
     left = plat::RoundEven(left + direction * a.TPPX());
-    top = plat::RoundEven(top - rise * a.TPPY() * (crest - i));
+    top = plat::RoundEven(top - path.rise * a.TPPY() * (path.crest - i));
     window.Move(left, top);
     a.p.Sleep(kFlightStepMs);  // no messages run during the flight
   }

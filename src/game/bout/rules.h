@@ -11,6 +11,10 @@
 
 namespace bout {
 
+// --- the ticks ---
+// The approach (Timer2) and the grapple (Timer1) each tick this often.
+inline constexpr int kTickMs = 200;
+
 // --- the bear's strength ---
 // nBearPower for the first, second and third bout of a match: the bear
 // shoves in a grapple tick when a roll of 0 to kBearShoveRoll − 1 exceeds
@@ -61,6 +65,15 @@ inline constexpr double kRingMarginPx = 8;
 // meanwhile.
 inline constexpr int kFlightSteps = 5;
 inline constexpr int kFlightStepMs = 100;
+// Step i rises by rise · (crest − i) pixels: up while i is below the crest,
+// then down. A throw's arc lands where it began, six pixels high; a
+// push-out's lifts a little and drops.
+struct FlightArc {
+  int rise;
+  int crest;
+};
+inline constexpr FlightArc kThrowArc{2, 2};
+inline constexpr FlightArc kPushedOutArc{1, 1};
 // A wrestler pushed out lands this far below the ground line.
 inline constexpr double kPushedOutDropPx = 6;
 

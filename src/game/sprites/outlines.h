@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "sprites/poses.h"
 
 namespace sprites {
 
@@ -16,7 +17,8 @@ struct RgnOutline {
 };
 static_assert(sizeof(RgnOutline) == 896, "one record is 896 bytes");
 
-constexpr int kOutlineRecords = 14;  // records 0 to 13; 13 is never filled
+// One record per pose, and one more, 13, that is never filled.
+constexpr int kOutlineRecords = kPoseCount + 1;
 
 // All zero until RGN_LoadData fills records 0 to 12.
 extern RgnOutline RgnOutlines[kOutlineRecords];

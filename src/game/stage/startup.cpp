@@ -4,6 +4,7 @@
 
 #include "assets/assets.h"
 #include "bout/bout.h"
+#include "bout/rules.h"
 #include "platform/bmp.h"
 #include "platform/numbers.h"
 #include "sprites/outlines.h"
@@ -44,8 +45,8 @@ void CreateForms(Game& g) {
 
   // The ring owns both bout timers.
   g.FrmBase.form = NewStageForm(g, "FrmBase", icon);
-  g.FrmBase.Timer1 = g.FrmBase.form->AddTimer("Timer1", 200);
-  g.FrmBase.Timer2 = g.FrmBase.form->AddTimer("Timer2", 200);
+  g.FrmBase.Timer1 = g.FrmBase.form->AddTimer("Timer1", bout::kTickMs);
+  g.FrmBase.Timer2 = g.FrmBase.form->AddTimer("Timer2", bout::kTickMs);
   g.FrmBase.Timer1->Tick = [&g] { bout::Timer1_Timer(g); };
   g.FrmBase.Timer2->Tick = [&g] { bout::Timer2_Timer(g); };
   g.FrmBase.form->MouseDown = [&g](int button) { FrmBase_MouseDown(g, button); };

@@ -15,8 +15,8 @@ plat::ScreenInfo DefaultScreen() {
   plat::ScreenInfo s;
   s.screenPx = {0, 0, 1024, 768};
   s.workAreaPx = {0, 0, 1024, 738};
-  s.twipsPerPixelX = 15;
-  s.twipsPerPixelY = 15;
+  s.twipsPerPixelX = plat::kTwipsPerLogicalPixel;
+  s.twipsPerPixelY = plat::kTwipsPerLogicalPixel;
   return s;
 }
 

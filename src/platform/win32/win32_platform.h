@@ -55,6 +55,9 @@ class Win32Platform final : public PlatformBase {
 
   bool GetCursorPos(POINT* pt) override;
   ScreenInfo Screen() override;
+  // Windows gives the work area itself, docks and all: no column of the
+  // stage changes it.
+  void SetStageWidth(double) override {}
   void Sleep(int ms) override;
   void DoEvents() override;
   void WaitEvents(int ms) override;
