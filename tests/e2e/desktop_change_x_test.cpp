@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "outline_rects.h"
 #include "platform/qt/qt_platform.h"
 #include "sprites/outlines.h"
+#include "stage_placement.h"
 
 namespace {
 
@@ -37,30 +39,24 @@ using e2e::WindowId;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTwipsPerPixel = 15;  // 96 dpi, kept through every RandR change
 constexpr int kPanelHeight = 30;
 constexpr int kBoyFaceDown = 3, kBoyOnBack = 4, kBearPushing = 9;
-
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
 
 // Where start-up puts a window on a screen `width` pixels wide whose work
 // area ends at row `workBottom`, in pixels.
 struct Lines {
-  Lines(int width, int workBottom)
-      : SW(width * kTwipsPerPixel), B(workBottom * kTwipsPerPixel), ground(Round(B - 510 - 5 * kTwipsPerPixel)) {}
-  Rect Centred(double w, double h, double top) const { return {Px(Halve(SW - w)), Px(top), Px(w), Px(h)}; }
-  Rect Ring() const { return Centred(1140, 195, B - 195 + kTwipsPerPixel); }
-  Rect Gauge() const { return Centred(390, 90, B - 90 - 40 * kTwipsPerPixel); }
-  Rect Mbox() const { return Centred(1575, 390, B - 390 - 48 * kTwipsPerPixel); }
-  Rect FaceOff() const { return Centred(690, 510, ground); }
-  Rect BoyFront() const { return Centred(480, 510, ground); }
-  int Ground() const { return Px(ground); }
+  Lines(int width, int workBottom) : lines(width, workBottom), windows(e2e::ExpectedStageRects(0, width, workBottom)) {}
+  Rect Ring() const { return windows.at("FrmBase"); }
+  Rect Gauge() const { return windows.at("frmPow"); }
+  Rect Mbox() const { return windows.at("FrmMbox"); }
+  Rect FaceOff() const { return windows.at("FrmDisp"); }
+  Rect BoyFront() const { return windows.at("frmPlayer"); }
+  int Ground() const { return e2e::Px(lines.groundTop); }
   // The wrestlers' lefts as a bout is set up.
-  int BoySetUpLeft() const { return Px(Halve(SW) - 480 + 60); }
-  int BearSetUpLeft() const { return Px(Halve(SW) - 60); }
-  double SW, B, ground;
+  int BoySetUpLeft() const { return e2e::Px(lines.BoySetUpLeft()); }
+  int BearSetUpLeft() const { return e2e::Px(lines.BearSetUpLeft()); }
+  e2e::StageLines lines;
+  std::map<std::string, Rect> windows;
 };
 
 // The panel: the desktop's own at first, then one started here, which
@@ -288,7 +284,7 @@ TEST_F(StageFollowsTheDesktop, PanelGoneAndBackDuringABoutMovesTheWrestlersAndTh
 TEST_F(StageFollowsTheDesktop, PanelMovedToTheTopLeavesTheStageOnTheScreensBottomEdge) {
   auto stage = [&](const Lines& on) { return StageStands(on); };
   ExpectFollowedWithinASecond(Follow([&] { StartPanel(true); }, stage), "panel moved to the top");
-  EXPECT_EQ(Now().B, 800 * kTwipsPerPixel);
+  EXPECT_EQ(Now().lines.B, 800 * e2e::kTwipsPerGamePixel);  // 96 dpi, kept through every RandR change
   ExpectFollowedWithinASecond(Follow([&] { StartPanel(false); }, stage), "panel back at the bottom");
 }
 

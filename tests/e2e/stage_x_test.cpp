@@ -35,12 +35,7 @@ using e2e::Placement;
 using e2e::Rect;
 using namespace std::chrono_literals;
 
-constexpr double kTwipsPerPixel = 15;  // 1440 / 96 dpi, the desktop's density
 constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
-
-int Px(double twips) { return int(e2e::Round(twips / kTwipsPerPixel)); }
-
-Rect PixelRect(const Placement& p) { return {Px(p.left), Px(p.top), Px(p.width), Px(p.height)}; }
 
 bool InRects(const std::vector<Rect>& rects, int x, int y) {
   return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.Contains(x, y); });
@@ -72,7 +67,7 @@ class StageFixture : public ::testing::Test {
     e2e::WaitUntil(
         [&] {
           return std::all_of(windows.begin(), windows.end(), [&](const auto& pw) {
-            return desk.Viewable(pw.second) == pw.first.visible && desk.Geometry(pw.second) == PixelRect(pw.first);
+            return desk.Viewable(pw.second) == pw.first.visible && desk.Geometry(pw.second) == pw.first.OnScreen();
           });
         },
         5s);
@@ -120,7 +115,7 @@ TEST_F(StageOnBottomPanelDesktop, EveryWindowStandsWhereTheLayoutFormulasPutIt) 
   ASSERT_LT(desk.WorkArea().bottom(), desk.Screen().bottom()) << "expected a panel at the bottom";
   for (const auto& [p, w] : windows) {
     EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
-    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
+    EXPECT_EQ(desk.Geometry(w), p.OnScreen()) << p.role;
   }
 }
 
@@ -145,7 +140,7 @@ TEST_F(StageOnBottomPanelDesktop, ClicksOnTheMessageBoxShowTheFaceOffThenTheWres
 
   desk.ClickAt(mbox.x + mbox.width / 2, mbox.y + mbox.height / 2, 1);
   ASSERT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 5s)) << "no face-off after the first click";
-  EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Geometry(Of("FrmDisp")) == PixelRect(faceOff); }, 2s))
+  EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Geometry(Of("FrmDisp")) == faceOff.OnScreen(); }, 2s))
       << desk.Geometry(Of("FrmDisp"));
   EXPECT_EQ(desk.ShapeRectangles(Of("FrmDisp"), e2e::ShapeKind::Bounding), OutlineRects(12));
   EXPECT_FALSE(desk.Viewable(Of("frmPlayer")));
@@ -168,7 +163,7 @@ TEST_F(StageOnBottomPanelDesktop, ClicksOnTheMessageBoxShowTheFaceOffThenTheWres
   ASSERT_TRUE(seen) << "the bear never appeared";
   const auto gap = std::chrono::steady_clock::now() - lastUnseen;
   const int steps = int(gap / 200ms) + 1;
-  const Rect at = PixelRect(bear);
+  const Rect at = bear.OnScreen();
   EXPECT_EQ(at.x, desk.Screen().width / 2 - 4);
   EXPECT_LE(seen->x, at.x);
   EXPECT_GE(seen->x, at.x - steps) << "seen within " << steps << " ticks of appearing";
@@ -311,8 +306,8 @@ TEST_F(StageOnAnyDesktop, WindowsBypassTheWindowManagerAndStandWhereTheFormulasP
     EXPECT_TRUE(desk.OverrideRedirect(w));
     EXPECT_EQ(desk.TopLevel(w), w) << "reparented into a frame";
     EXPECT_EQ(desk.Viewable(w), p.visible);
-    EXPECT_EQ(desk.Geometry(w), PixelRect(p));
-    const Rect whole{0, 0, PixelRect(p).width, PixelRect(p).height};
+    EXPECT_EQ(desk.Geometry(w), p.OnScreen());
+    const Rect whole{0, 0, p.OnScreen().width, p.OnScreen().height};
     EXPECT_EQ(desk.ShapeRectangles(w, e2e::ShapeKind::Bounding),
               p.pose >= 0 ? OutlineRects(p.pose) : std::vector<Rect>{whole});
   }
@@ -397,7 +392,7 @@ TEST_F(StageOnAnyDesktop, MenuOpensAtThePointerAndTheMessageBoxTakesClicks) {
   const Rect mbox = desk.Geometry(Of("FrmMbox"));
   desk.ClickAt(mbox.x + mbox.width / 2, mbox.y + mbox.height / 2, 1);
   EXPECT_TRUE(e2e::WaitUntil([&] { return desk.Viewable(Of("FrmDisp")); }, 5s)) << "no face-off after the click";
-  EXPECT_EQ(desk.Geometry(Of("FrmDisp")), PixelRect(expected[5]));
+  EXPECT_EQ(desk.Geometry(Of("FrmDisp")), expected[5].OnScreen());
 }
 
 // A second start on a display that has a stage finds it, says so and ends
@@ -491,7 +486,7 @@ TEST_F(StageOnTopPanel, StageStandsOnTheScreensBottomEdge) {
   ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
   for (const auto& [p, w] : windows) {
     EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
-    EXPECT_EQ(desk.Geometry(w), PixelRect(p)) << p.role;
+    EXPECT_EQ(desk.Geometry(w), p.OnScreen()) << p.role;
   }
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), screen.bottom() + 1);
   EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);

@@ -23,14 +23,13 @@
 #include <vector>
 
 #include "desktop.h"
+#include "stage_placement.h"
 
 namespace {
 
 using e2e::Rect;
 using e2e::WindowId;
 using namespace std::chrono_literals;
-
-constexpr double kTwipsPerPixel = 15;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -45,25 +44,18 @@ std::string Sanitized(std::string name) {
   return name;
 }
 
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
-
 // Where start-up puts the stage on a monitor whose work area ends at row
-// workBottom: centred on the monitor, standing on that row.
+// workBottom: centred on the monitor, standing on that row. The bear is
+// left out: a bout moves it.
 struct Placement {
-  Placement(Rect monitor, int workBottom) : m(monitor), SW(monitor.width * kTwipsPerPixel), B(workBottom * 15.0) {}
-  Rect Centred(double w, double h, double top) const { return {m.x + Px(Halve(SW - w)), Px(top), Px(w), Px(h)}; }
-  double Ground() const { return Round(B - 510 - 5 * kTwipsPerPixel); }
+  Placement(Rect monitor, int workBottom) : m(monitor), bottom(workBottom) {}
   std::map<std::string, Rect> Windows() const {
-    return {{"FrmBase", Centred(1140, 195, B - 195 + kTwipsPerPixel)},
-            {"frmPow", Centred(390, 90, B - 90 - 40 * kTwipsPerPixel)},
-            {"FrmMbox", Centred(1575, 390, B - 390 - 48 * kTwipsPerPixel)},
-            {"FrmDisp", Centred(690, 510, Ground())},
-            {"frmPlayer", Centred(480, 510, Ground())}};
+    auto out = e2e::ExpectedStageRects(m.x, m.width, bottom);
+    out.erase("frmCom");
+    return out;
   }
   Rect m;
-  double SW, B;
+  int bottom;
 };
 
 std::string Describe(const std::map<std::string, Rect>& windows) {
@@ -233,7 +225,7 @@ TEST_P(StageOnMonitorLayouts, StandsOnThePrimaryMonitorsPanelCentredOnIt) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   const Placement at = OnPrimary(l, l.primary);
   ExpectStage(at, "after start-up");
-  const int panelTop = Px(at.B);
+  const int panelTop = at.bottom;
   ASSERT_LT(panelTop, l.monitors[std::size_t(l.primary)].bottom()) << "no panel on the primary monitor";
   for (const auto& [role, r] : StageNow(true)) {
     EXPECT_GE(r.x, at.m.x) << role;
@@ -325,7 +317,7 @@ TEST_F(StageWithoutAWorkArea, StandsOnThePanelAndFollowsItsRestart) {
   ASSERT_TRUE(PanelAtTheBottomOf(desk.Screen(), "tint2")) << "no panel at the bottom";
   ASSERT_NO_FATAL_FAILURE(StartGame());
   const Placement onPanel = OnPanel();
-  ASSERT_EQ(onPanel.B, (desk.Screen().bottom() - 30) * kTwipsPerPixel);
+  ASSERT_EQ(onPanel.bottom, desk.Screen().bottom() - 30);
   ExpectStage(onPanel, "after start-up");
 
   kill(pid_t(std::atoi(Env("DOSUKOI_PANEL_PID").c_str())), SIGTERM);
