@@ -30,6 +30,7 @@
 #include "outline_rects.h"
 #include "platform/qt/qt_platform.h"
 #include "sprites/outlines.h"
+#include "sprites/poses.h"
 #include "stage_placement.h"
 
 namespace {
@@ -40,7 +41,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPanelHeight = 30;
-constexpr int kBoyFaceDown = 3, kBoyOnBack = 4, kBearPushing = 9;
+using sprites::kBearPushing;
+using sprites::kBoyFaceDown;
+using sprites::kBoyOnBack;
 
 // Where start-up puts a window on a screen `width` pixels wide whose work
 // area ends at row `workBottom`, in pixels.

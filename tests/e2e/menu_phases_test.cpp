@@ -29,6 +29,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "sprites/outlines.h"
+#include "sprites/poses.h"
 #include "wayland_pointer.h"
 
 namespace {
@@ -38,8 +39,8 @@ using e2e::WindowId;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBoyPushing = 2;
-constexpr int kBearPushing = 9;
+using sprites::kBearPushing;
+using sprites::kBoyPushing;
 constexpr std::uint32_t kGaugeGreen = 0x00ff00;
 // The native window under the stage on openbox: neither as light as a
 // menu nor as dark as its text.

@@ -21,6 +21,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "sprites/outlines.h"
+#include "sprites/poses.h"
 #include "tick_player.h"
 
 namespace {
@@ -34,8 +35,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kGaugeGreen = 0x00ff00;
 
 // Boy and bear poses by what they show.
-constexpr int kBoyReady = 1, kBoyPushing = 2, kBoyFaceDown = 3, kBoyOnBack = 4, kBoyRiding = 5, kBoyFront = 6;
-constexpr int kBearReady = 8, kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
+using sprites::kBearFaceDown;
+using sprites::kBearOnBack;
+using sprites::kBearPushing;
+using sprites::kBearReady;
+using sprites::kBoyFaceDown;
+using sprites::kBoyFront;
+using sprites::kBoyOnBack;
+using sprites::kBoyPushing;
+using sprites::kBoyReady;
+using sprites::kBoyRiding;
 
 // The random waggle stays on one level, far from every stage window.
 constexpr int kLowLevel = e2e::TickPlayer::kLowLevel;
@@ -217,8 +226,8 @@ class Player : public e2e::StageWindows {
       out.lastFlickUp = played->lastFlickUp;
     }
     // The loser falls for half a second, then takes the fallen pose.
-    const std::vector<int> fallen =
-        out.winner == Side::Boy ? std::vector{kBearFaceDown, kBearOnBack} : std::vector{kBoyFaceDown, kBoyOnBack};
+    const std::vector<int> fallen = out.winner == Side::Boy ? std::vector<int>{kBearFaceDown, kBearOnBack}
+                                                            : std::vector<int>{kBoyFaceDown, kBoyOnBack};
     const WindowId loser = out.winner == Side::Boy ? bear : boy;
     e2e::WaitUntil([&] { return PoseOf(loser, fallen) >= 0; }, 2s);
     out.fallen = Clock::now();

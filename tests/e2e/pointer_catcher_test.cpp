@@ -21,6 +21,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "sprites/outlines.h"
+#include "sprites/poses.h"
 #include "tick_player.h"
 #include "wayland_pointer.h"
 
@@ -31,7 +32,9 @@ using e2e::WindowId;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBearPushing = 9, kBearFaceDown = 10, kBearOnBack = 11;
+using sprites::kBearFaceDown;
+using sprites::kBearOnBack;
+using sprites::kBearPushing;
 const std::vector<std::string> kStageRoles = {"FrmBase", "frmPow", "FrmMbox", "frmPlayer", "frmCom", "FrmDisp"};
 
 bool IsStageRole(const std::string& role) {

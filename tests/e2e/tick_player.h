@@ -21,6 +21,7 @@
 
 #include "desktop.h"
 #include "outline_rects.h"
+#include "sprites/poses.h"
 
 namespace e2e {
 
@@ -44,7 +45,7 @@ class TickPlayer {
   // Far from every stage window; a change of level is a flick of 300 pixels.
   static constexpr int kLowLevel = 560, kHighLevel = 260;
   static constexpr int kLeftX = 400, kRightX = 880;
-  static constexpr int kBoyPushing = 2, kBearPushing = 9;
+  static constexpr int kBoyPushing = sprites::kBoyPushing, kBearPushing = sprites::kBearPushing;
 
   TickPlayer(const Desktop& desk, const StageWindows& stage, Hooks hooks)
       : desk_(desk), stage_(stage), hooks_(std::move(hooks)) {}
