@@ -30,6 +30,7 @@
 #include "outline_rects.h"
 #include "sprites/outlines.h"
 #include "sprites/poses.h"
+#include "tick_player.h"
 #include "wayland_pointer.h"
 
 namespace {
@@ -165,25 +166,17 @@ class MenuOnTheStage : public ::testing::TestWithParam<Param>, protected e2e::St
     return Clock::now();
   }
 
-  // Waggles and flicks as soon as the boy's finish is armed (gauge box 3
-  // green), again only after a second without a result; whether the boy
-  // won, nothing on timeout.
+  // Plays a started bout by the game's rules (e2e::TickPlayer), which wins
+  // it for the boy; whether he won, nothing when no result came in time.
   std::optional<bool> PlayBout(Clock::time_point deadline) {
-    int x = 640;
-    bool high = false;
-    auto lastFlick = Clock::now() - 10s;
-    while (Clock::now() < deadline) {
-      if (PoseOf(boy, {kBoyPushing}) >= 0) return true;
-      if (PoseOf(bear, {kBearPushing}) >= 0) return false;
-      x = x < 640 ? x + 300 : x - 260;
-      if (Clock::now() - lastFlick > 1s && GaugeBoxGreen(3)) {
-        high = !high;
-        lastFlick = Clock::now();
-      }
-      if (!pointer->MoveTo(x, high ? 260 : 560)) return std::nullopt;
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
+    e2e::TickPlayer player(desk, *this,
+                           {[&](int x, int y) { return pointer->MoveTo(x, y); },
+                            // Where the screen holds no pixels the player counts the steps.
+                            pointer->Compositor() ? std::function<bool()>() : [&] { return GaugeBoxGreen(3); }});
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto result = player.PlayBout(std::max(left, 0ms));
+    if (!result) return std::nullopt;
+    return result->winner == e2e::TickPlayer::Winner::Boy;
   }
 
   // Plays matches until one ends 3-0; false when none did in time.
@@ -219,8 +212,8 @@ class MenuOnTheStage : public ::testing::TestWithParam<Param>, protected e2e::St
     return shown;
   }
 
+  // On openbox, whose root holds the screen's pixels.
   bool GaugeBoxGreen(int k) const {
-    if (pointer->Compositor()) return true;  // no pixels there: flick every second
     const Rect g = desk.Geometry(pow);
     const int px = g.x + 5 * k - 3, py = g.y + 2;
     return desk.Grab({px, py, 1, 1}).At(px, py) == kGaugeGreen;
@@ -340,9 +333,7 @@ TEST_P(MenuInEveryPhase, OpensDrawnStaysUpUntilAnsweredAndItsPickIsCarriedOut) {
       ASSERT_TRUE(SetUpBout()) << "no bout set up";
       ASSERT_TRUE(StartBout()) << "no bout started";
       break;
-    case Phase::Celebration:
-      if (!ReachCelebration()) GTEST_SKIP() << "no 3-0 match within the time allowed; the celebration was not reached";
-      break;
+    case Phase::Celebration: ASSERT_TRUE(ReachCelebration()) << "no 3-0 match within the time allowed"; break;
   }
 
   if (c.phase == Phase::Decided) {
