@@ -596,6 +596,18 @@ void Desktop::ClickAt(int x, int y, int button) const {
 
 void Desktop::Key(const std::string& keysym) const { Run({"xdotool", "key", keysym}); }
 
+void Desktop::AskToClose(WindowId w) const {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, w, False, NoEventMask, &e);
+  XSync(dpy_, False);
+}
+
 void Desktop::Sync() const { XSync(dpy_, False); }
 
 }  // namespace e2e

@@ -230,6 +230,9 @@ class Desktop {
   void Click(int button) const;
   void ClickAt(int x, int y, int button) const;
   void Key(const std::string& keysym) const;
+  // Asks a managed window to close, as its title bar's close box does
+  // (WM_DELETE_WINDOW).
+  void AskToClose(WindowId w) const;
 
   // Waits for the X server to have handled everything sent so far.
   void Sync() const;

@@ -42,8 +42,6 @@ using plat::RGB;
 
 // Xlib's macros clash with GoogleTest: its few direct uses are at the end.
 void WarpPointer(const e2e::Desktop& d, int x, int y);
-HWND FocusedWindow(const e2e::Desktop& d);
-void SendDeleteWindow(const e2e::Desktop& d, HWND w);
 std::vector<std::string> AtomList(const e2e::Desktop& d, HWND w, const char* property);
 std::vector<long> CardinalList(const e2e::Desktop& d, HWND w, const char* property);
 bool WindowManagerRunning(const e2e::Desktop& d);
@@ -289,51 +287,6 @@ TEST_F(QtPlatformTest, UnderACompositingManagerAlphaAndInputShapeCutTheWindow) {
   ASSERT_TRUE(PumpUntil([&] { return desk.Grab({305, 220, 1, 1}).At(305, 220) == 0xff0000u; }));
 }
 
-TEST_F(QtPlatformTest, RefusedShapeLeavesTheRegionWithTheCaller) {
-  plat::Form& f = Make("Refused", {100, 100, 40, 20});
-  f.Show();
-  p->RefuseShapes(true);
-  const HRGN rgn = p->CreateRectRgn(0, 0, 10, 10);
-  EXPECT_EQ(p->SetWindowRgn(f.hwnd(), rgn, true), 0);
-  EXPECT_EQ(p->WindowOwnedRegionCount(), 0);
-  Settle(*p);
-  EXPECT_EQ(desk.ShapeRectangles(f.hwnd(), e2e::ShapeKind::Bounding), (std::vector<Rect>{{0, 0, 40, 20}}));
-  EXPECT_TRUE(p->DeleteObject(rgn));  // still the caller's
-
-  p->RefuseShapes(false);
-  const HWND gone = f.hwnd();
-  f.Unload();
-  const HRGN other = p->CreateRectRgn(0, 0, 10, 10);
-  EXPECT_EQ(p->SetWindowRgn(gone, other, true), 0);
-  EXPECT_TRUE(p->DeleteObject(other));
-}
-
-TEST_F(QtPlatformTest, UnloadReleasesTheRegionAndLaterCallsDoNothing) {
-  plat::Form& f = Make("Unloaded", {100, 100, 40, 20});
-  plat::Label* label = f.AddLabel({"Label1", "text", 0, 0, 20 * TPPX(), 10 * TPPY(), {"Arial", 9, false}});
-  plat::Timer* timer = f.AddTimer("Timer1", 20);
-  f.Show();
-  const HWND hwnd = f.hwnd();
-  ASSERT_EQ(p->SetWindowRgn(hwnd, p->CreateRectRgn(0, 0, 10, 10), true), 1);
-  f.Unload();
-  EXPECT_EQ(p->WindowOwnedRegionCount(), 0);
-  EXPECT_EQ(p->LiveRegionCount(), 0);
-  EXPECT_EQ(f.hwnd(), 0u);
-  EXPECT_FALSE(f.Loaded());
-  EXPECT_TRUE(PumpUntil([&] { return !desk.Viewable(hwnd); }));
-
-  f.Move(500, 500);
-  f.Show();
-  label->SetCaption("later");
-  timer->SetEnabled(true);
-  EXPECT_EQ(f.Left(), 0);
-  EXPECT_EQ(f.Width(), 0);
-  EXPECT_FALSE(f.Visible());
-  EXPECT_EQ(label->Caption(), "");
-  EXPECT_FALSE(timer->Enabled());
-  EXPECT_NE(f.AddLabel({}), nullptr);
-}
-
 TEST_F(QtPlatformTest, StageWindowsHaveNoTaskbarOrPagerEntry) {
   if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
   plat::Form& stage = Make("StageWindow", {100, 100, 40, 20});
@@ -397,12 +350,12 @@ TEST_F(QtPlatformTest, ShowingKeepsTheFocusWhereItIsAndActivateTakesIt) {
   plat::Form& other = Make("Other", {200, 100, 40, 40});
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(boy, 120, 120, 0xffffff));
   boy.Activate();
-  ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == boy.hwnd(); }));
+  ASSERT_TRUE(PumpUntil([&] { return desk.KeyboardFocus() == boy.hwnd(); }));
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(other, 220, 120, 0xffffff));
   PumpFor(300ms);
-  EXPECT_EQ(FocusedWindow(desk), boy.hwnd());
+  EXPECT_EQ(desk.KeyboardFocus(), boy.hwnd());
   other.Activate();
-  EXPECT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == other.hwnd(); }));
+  EXPECT_TRUE(PumpUntil([&] { return desk.KeyboardFocus() == other.hwnd(); }));
 }
 
 TEST_F(QtPlatformTest, MovesAndShapesReachTheServerWhileTheProgramSleeps) {
@@ -479,34 +432,6 @@ TEST_F(QtPlatformTest, MovesOfAStageWindowAreNotEchoedToQtWhichStillKnowsWhereIt
   EXPECT_TRUE(PumpUntil([&] { return !hits.empty(); })) << "the click at the window's place went elsewhere";
 }
 
-TEST_F(QtPlatformTest, TwipsBecomeTheNearestPixelsAndReadBackAsSet) {
-  struct Case {
-    double left, top, width, height;  // in pixels × the twips-per-pixel factor
-  };
-  const std::vector<Case> cases = {
-      {100, 200, 32, 34},
-      {100.4, 200.6, 31.6, 34.4},
-      {0, 0, 1, 1},
-      {512.49, 77.51, 76, 13},
-  };
-  plat::Form& f = Make("Twips", {0, 0, 10, 10});
-  f.Show();
-  for (const Case& c : cases) {
-    const double left = c.left * TPPX(), top = c.top * TPPY(), width = c.width * TPPX(), height = c.height * TPPY();
-    f.SetHeight(height);
-    f.SetWidth(width);
-    f.Move(left, top);
-    EXPECT_EQ(f.Left(), left);
-    EXPECT_EQ(f.Top(), top);
-    EXPECT_EQ(f.Width(), width);
-    EXPECT_EQ(f.Height(), height);
-    const Rect want{int(std::lround(c.left)), int(std::lround(c.top)), int(std::lround(c.width)),
-                    int(std::lround(c.height))};
-    EXPECT_TRUE(PumpUntil([&] { return desk.Geometry(f.hwnd()) == want; }))
-        << "have " << desk.Geometry(f.hwnd()) << ", want " << want;
-  }
-}
-
 TEST_F(QtPlatformTest, HiddenFormsHaveTheirSizeAndPlaceOnTheServer) {
   plat::Form& f = Make("Hidden", {0, 0, 1, 1});
   f.SetHeight(34 * TPPY());
@@ -581,46 +506,6 @@ TEST_F(QtPlatformTest, MouseDownOnFormsAndLabelsReportsVbButtons) {
     }
   }
   EXPECT_EQ(got, want);
-}
-
-TEST_F(QtPlatformTest, ModalFormBlocksTheOthersUntilUnloaded) {
-  plat::Form& stage = Make("Blocked", {100, 400, 40, 40});
-  plat::Form& modal = Make("Modal", {300, 400, 40, 40}, RGB(255, 255, 255), plat::Border::FixedDialog);
-  int stageClicks = 0, modalClicks = 0;
-  stage.MouseDown = [&](int) { ++stageClicks; };
-  modal.MouseDown = [&](int) { ++modalClicks; };
-  ASSERT_NO_FATAL_FAILURE(ShowAndWait(stage, 120, 420, 0xffffff));
-  modal.ShowModal();
-  ASSERT_TRUE(PumpUntil([&] { return desk.Viewable(modal.hwnd()); }));
-  const Rect m = desk.Geometry(modal.hwnd());
-  PumpFor(200ms);
-  ClickAt(120, 420, 1);
-  ClickAt(m.x + 20, m.y + 20, 1);
-  ASSERT_TRUE(PumpUntil([&] { return modalClicks == 1; }));
-  EXPECT_EQ(stageClicks, 0);
-  modal.Unload();
-  PumpFor(100ms);
-  ClickAt(120, 420, 1);
-  EXPECT_TRUE(PumpUntil([&] { return stageClicks == 1; }));
-}
-
-TEST_F(QtPlatformTest, EnterPressesTheDefaultButtonAndTheCloseBoxOnlyAsks) {
-  if (!WindowManagerRunning(desk)) GTEST_SKIP() << "needs a window manager";
-  plat::Form& box = Make("VersionBox", {400, 300, 263, 75}, RGB(255, 255, 255), plat::Border::FixedDialog);
-  plat::CommandButton* ok =
-      box.AddButton({"Command1", "OK", 205 * TPPX(), 32 * TPPY(), 53 * TPPX(), 23 * TPPY(), true});
-  int clicks = 0, asked = 0;
-  ok->Click = [&] { ++clicks; };
-  box.QueryClose = [&] { ++asked; };
-  box.ShowModal();
-  ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(desk) == box.hwnd(); }));
-  desk.Key("Return");
-  EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
-  SendDeleteWindow(desk, box.hwnd());
-  EXPECT_TRUE(PumpUntil([&] { return asked == 1; }));
-  PumpFor(100ms);
-  EXPECT_TRUE(box.Loaded());
-  EXPECT_TRUE(desk.Viewable(box.hwnd()));
 }
 
 TEST_F(QtPlatformTest, PopupMenuReturnsWithTheMenuUpAndDrawnAndALaterPumpRunsTheChoice) {
@@ -802,30 +687,6 @@ TEST_F(QtPlatformTest, FormFontsMapToFacesThisDesktopHas) {
   EXPECT_TRUE(QRawFont::fromFont(mincho).supportsCharacter(QChar(u'熊')));
 }
 
-TEST_F(QtPlatformTest, TimerTicksWhileEnabledAndStopsWithTheForm) {
-  plat::Form& f = Make("Timers", {0, 0, 10, 10});
-  plat::Timer* t = f.AddTimer("Timer1", 50);
-  int ticks = 0;
-  t->Tick = [&] { ++ticks; };
-  EXPECT_FALSE(t->Enabled());
-  EXPECT_EQ(t->Interval(), 50);
-  PumpFor(120ms);
-  EXPECT_EQ(ticks, 0);
-  t->SetEnabled(true);
-  PumpFor(330ms);
-  EXPECT_GE(ticks, 5);
-  EXPECT_LE(ticks, 7);
-  t->SetEnabled(false);
-  const int stopped = ticks;
-  PumpFor(120ms);
-  EXPECT_EQ(ticks, stopped);
-  t->SetEnabled(true);
-  f.Unload();
-  PumpFor(120ms);
-  EXPECT_EQ(ticks, stopped);
-  EXPECT_FALSE(t->Enabled());
-}
-
 TEST_F(QtPlatformTest, RndIsUniformOnTheHalfOpenUnitInterval) {
   p->Randomize();
   double sum = 0;
@@ -862,25 +723,6 @@ namespace {
 
 void WarpPointer(const e2e::Desktop& d, int x, int y) {
   XWarpPointer(d.display(), 0, d.root(), 0, 0, 0, 0, x, y);
-  XSync(d.display(), False);
-}
-
-HWND FocusedWindow(const e2e::Desktop& d) {
-  Window w = 0;
-  int revert = 0;
-  XGetInputFocus(d.display(), &w, &revert);
-  return w;
-}
-
-void SendDeleteWindow(const e2e::Desktop& d, HWND w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d.display(), "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(d.display(), "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d.display(), w, False, NoEventMask, &e);
   XSync(d.display(), False);
 }
 

@@ -327,20 +327,6 @@ TEST_F(SimInput, ClickInsideTheRegionIsDelivered) {
   EXPECT_EQ(clicks, (std::vector<std::string>{"A1", "A1"}));
 }
 
-TEST_F(SimInput, ModalFormReceivesInputAndReleasesTheOthersWhenUnloaded) {
-  other->ShowModal();
-  p.ClickForm(1, "FrmB", plat::vbLeftButton, 1, 1);
-  p.ClickForm(2, "FrmA", plat::vbLeftButton, 1, 1);
-  p.At(3, [&] { other->Unload(); });
-  p.ClickForm(4, "FrmA", plat::vbLeftButton, 1, 1);
-  p.RunUntil(5);
-  EXPECT_EQ(clicks, (std::vector<std::string>{"B1", "A1"}));
-  const std::vector<sim::Record> h = p.HistoryOf("FrmB");
-  const sim::Record& r = h[h.size() - 2];
-  EXPECT_EQ(r.what, "modal");
-  EXPECT_TRUE(r.state.modal && r.state.visible);
-}
-
 TEST_F(SimInput, ClickWhileAPopupMenuIsOpenOnlyClosesTheMenu) {
   p.PopupMenu({plat::MenuItem{"m1", "One", {}, [] {}}});
   p.ClickForm(1, "FrmA", plat::vbLeftButton, 1, 1);
@@ -374,21 +360,21 @@ TEST_F(SimInput, LabelClicksFollowTheFormsRulesAndTheLabelsVisibility) {
   EXPECT_EQ(clicks, std::vector<std::string>{"L1"});
 }
 
-TEST_F(SimInput, EnterPressesTheDefaultButtonAndButtonsCanBePressedByName) {
+// Enter, the close box and modality are the platforms' contract
+// (tests/contract); pressing a button by name is the simulation's own.
+TEST_F(SimInput, ButtonsArePressedByNameAndNotThroughAModalForm) {
   std::vector<std::string> pressed;
   plat::CommandButton* ok = form->AddButton(plat::ButtonSpec{"Command1", "OK", 0, 0, 100, 100, true});
   plat::CommandButton* no = form->AddButton(plat::ButtonSpec{"Command2", "No", 0, 0, 100, 100, false});
   ok->Click = [&] { pressed.push_back("ok"); };
   no->Click = [&] { pressed.push_back("no"); };
-  form->QueryClose = [&] { pressed.push_back("close"); };
-  p.PressEnter(1, "FrmA");
-  p.PressButton(2, "FrmA", "Command2");
-  p.CloseBox(3, "FrmA");
-  p.At(4, [&] { other->ShowModal(); });
-  p.PressEnter(5, "FrmA");  // blocked by the modal form
+  p.PressButton(1, "FrmA", "Command2");
+  p.PressButton(2, "FrmA", "Nope");
+  p.At(3, [&] { other->ShowModal(); });
+  p.PressButton(4, "FrmA", "Command1");  // blocked by the modal form
+  p.PressEnter(5, "FrmA");
   p.RunUntil(10);
-  EXPECT_EQ(pressed, (std::vector<std::string>{"ok", "no", "close"}));
-  EXPECT_TRUE(form->Loaded());  // QueryClose alone does not unload
+  EXPECT_EQ(pressed, (std::vector<std::string>{"no"}));
 }
 
 TEST_F(SimInput, HandlerMayDestroyItsOwnForm) {
