@@ -12,10 +12,11 @@
 // toward negative infinity, and window positions multiplied by it.
 #pragma once
 
+#include "platform/numbers.h"
+
 namespace plat {
 
 constexpr int kBaseDpi = 96;
-constexpr double kTwipsPerLogicalPixel = 15;
 
 constexpr int ScaleForDpi(int dpi) { return dpi < 2 * kBaseDpi ? 1 : dpi / kBaseDpi; }
 

@@ -8,6 +8,10 @@
 
 namespace plat {
 
+// A game pixel is this many twips (1440 / 96 dpi), on every screen: the
+// platforms scale a dense screen by whole pixels (display_scale.h).
+inline constexpr double kTwipsPerLogicalPixel = 15;
+
 // Nearest whole number, halves to even (the default rounding mode).
 inline std::int32_t RoundEven(double v) { return std::int32_t(std::nearbyint(v)); }
 

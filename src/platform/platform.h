@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_scale.h"
 #include "platform/exit_status.h"
+#include "platform/numbers.h"
 #include "platform/types.h"
 
 namespace plat {

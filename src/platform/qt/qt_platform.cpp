@@ -24,7 +24,8 @@
 #include "platform/font_faces.h"
 #include "platform/numbers.h"
 #include "platform/qt/display_scale.h"
-#include "platform/qt/qt_forms.h"
+#include "platform/qt/qt_form.h"
+#include "platform/qt/qt_picture.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_compositing.h"
 #include "platform/qt/x11_desktop.h"
@@ -105,15 +106,22 @@ QImage ToImage(const Bitmap& bitmap) {
 
 QtPlatform::QtPlatform(double userScaleFactor)
     : hasShape_(x11::HasShapeExtension()),
-      xwayland_(x11::IsXWayland()),
-      qtScalesNothing_(plat::qt::QtScalesNothing()),
-      userScaleFactor_(userScaleFactor),
-      scale_(QtPixelsPerGamePixel(QGuiApplication::primaryScreen(), userScaleFactor)) {
+      formHost_{.drawing = {.scale = QtPixelsPerGamePixel(QGuiApplication::primaryScreen(), userScaleFactor),
+                            .userScaleFactor = userScaleFactor,
+                            .qtScalesNothing = plat::qt::QtScalesNothing(),
+                            .xwayland = x11::IsXWayland()}} {
+  formHost_.AlphaCuts = [this] { return CutByAlpha(); };
+  formHost_.FormMade = [this](HWND hwnd, QtForm& form) { forms_[hwnd] = &form; };
+  formHost_.FormGone = [this](HWND hwnd) { ForgetForm(hwnd); };
+  formHost_.ModalBoxes = [this](int change) { CountModalBoxes(change); };
+  formHost_.TimerSwitched = [this] { UpdatePointerCatcher(); };
+  formHost_.ShowWindow = [this](QWidget& window) { ShowHoldingMenus(window); };
+  formHost_.KeyboardTaken = [] { RaiseOpenMenus(); };
   // The menu and the message boxes grow with the user's factor, which Qt
   // no longer applies itself.
-  if (userScaleFactor_ != 1) {
+  if (userScaleFactor != 1) {
     QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * userScaleFactor_);
+    font.setPointSizeF(font.pointSizeF() * userScaleFactor);
     QApplication::setFont(font);
   }
   // The faces the forms name, as this desktop has them.
@@ -129,7 +137,8 @@ QtPlatform::QtPlatform(double userScaleFactor)
   });
   WatchScreen(QGuiApplication::primaryScreen());
 
-  if (hasShape_ && !xwayland_) compositing_ = x11::CompositingWatch::Open([this] { CompositingChanged(); });
+  if (hasShape_ && !formHost_.drawing.xwayland)
+    compositing_ = x11::CompositingWatch::Open([this] { CompositingChanged(); });
 
   moveEchoes_ = x11::MoveEchoes::Open([this](std::uintptr_t window) -> std::optional<x11::PixelRect> {
     const auto it = forms_.find(HWND(window));
@@ -189,11 +198,11 @@ bool QtPlatform::ReadScreen() {
   ScreenInfo info{};
   RECT monitorDevicePx{};
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    info.screenPx = Logical(ToRect(screen->geometry()), scale_);
-    info.workAreaPx = Logical(ToRect(screen->availableGeometry()), scale_);
+    info.screenPx = Logical(ToRect(screen->geometry()), formHost_.drawing.scale);
+    info.workAreaPx = Logical(ToRect(screen->availableGeometry()), formHost_.drawing.scale);
     info.twipsPerPixelX = kTwipsPerLogicalPixel;
     info.twipsPerPixelY = kTwipsPerLogicalPixel;
-    const int devicePerGame = std::max(1, RoundEven(scale_ * screen->devicePixelRatio()));
+    const int devicePerGame = std::max(1, RoundEven(formHost_.drawing.scale * screen->devicePixelRatio()));
     monitorDevicePx = ToRect(QRect(screen->geometry().topLeft() * screen->devicePixelRatio(),
                                    screen->geometry().size() * screen->devicePixelRatio()));
     if (desktop_) {
@@ -220,26 +229,19 @@ bool QtPlatform::ApplyWindowShape(HWND hwnd, const Region* region, bool) {
   return it->second->SetMask(region);
 }
 
-void QtPlatform::TimersChanged() { UpdatePointerCatcher(); }
-
 x11::PixelRect QtPlatform::CatcherArea() {
   if (!screenRead_) ReadScreen();
   return catcherArea_;
 }
 
-void QtPlatform::ModalOpened() {
+void QtPlatform::CountModalBoxes(int change) {
   // A managed box would stand below the catcher, out of the pointer's reach.
-  ++modalsOpen_;
-  UpdatePointerCatcher();
-}
-
-void QtPlatform::ModalClosed() {
-  if (modalsOpen_ > 0) --modalsOpen_;
+  modalsOpen_ = std::max(0, modalsOpen_ + change);
   UpdatePointerCatcher();
 }
 
 bool QtPlatform::PointerCatcherWanted() const {
-  if (!xwayland_ || modalsOpen_ > 0) return false;
+  if (!formHost_.drawing.xwayland || modalsOpen_ > 0) return false;
   return std::any_of(forms_.begin(), forms_.end(), [](const auto& f) { return f.second->AnyTimerRunning(); });
 }
 
@@ -261,7 +263,7 @@ void QtPlatform::UpdatePointerCatcher() {
   });
 }
 
-void QtPlatform::FormUnloaded(HWND hwnd) {
+void QtPlatform::ForgetForm(HWND hwnd) {
   forms_.erase(hwnd);
   if (moveEchoes_) moveEchoes_->Forget(std::uintptr_t(hwnd));
   ReleaseWindow(hwnd);
@@ -270,7 +272,7 @@ void QtPlatform::FormUnloaded(HWND hwnd) {
 bool QtPlatform::GetCursorPos(POINT* pt) {
   if (pt == nullptr) return false;
   const QPoint p = QCursor::pos();
-  *pt = POINT{ToLogical(p.x(), scale_), ToLogical(p.y(), scale_)};
+  *pt = POINT{ToLogical(p.x(), formHost_.drawing.scale), ToLogical(p.y(), formHost_.drawing.scale)};
   return true;
 }
 
@@ -280,7 +282,7 @@ ScreenInfo QtPlatform::Screen() {
 }
 
 void QtPlatform::SetStageWidth(double twips) {
-  const int px = twips > 0 ? RoundEven(twips / kTwipsPerLogicalPixel) + 2 * kStageColumnMarginPx : 0;
+  const int px = twips > 0 ? TwipsToPixels(twips, kTwipsPerLogicalPixel) + 2 * kStageColumnMarginPx : 0;
   if (px == stageColumnPx_) return;
   stageColumnPx_ = px;
   // Read again when next asked: the stage is laid out on what that reading
@@ -309,7 +311,7 @@ void QtPlatform::WaitEvents(int ms) {
   x11::Flush();
 }
 
-std::unique_ptr<Form> QtPlatform::CreateForm(const FormSpec& spec) { return std::make_unique<QtForm>(*this, spec); }
+std::unique_ptr<Form> QtPlatform::CreateForm(const FormSpec& spec) { return std::make_unique<QtForm>(formHost_, spec); }
 
 PicturePtr QtPlatform::LoadPicture(const Bitmap& bitmap) {
   return std::make_shared<QtPicture>(QPixmap::fromImage(ToImage(bitmap)));
@@ -356,14 +358,14 @@ void QtPlatform::CloseMenu() {
   menu->deleteLater();
 }
 
-void QtPlatform::ShowBesideMenus(QWidget* widget) {
+void QtPlatform::ShowHoldingMenus(QWidget& window) {
   holdMenus_ = true;
-  widget->show();
+  window.show();
   holdMenus_ = false;
-  RaiseMenus();
+  RaiseOpenMenus();
 }
 
-void QtPlatform::RaiseMenus() {
+void QtPlatform::RaiseOpenMenus() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->windowType() == Qt::Popup && w->isVisible()) w->raise();
   }
@@ -376,9 +378,9 @@ void QtPlatform::MsgBox(const std::string& text, const std::string& title) {
   box.setTextFormat(Qt::PlainText);
   box.setText(Q(text));
   box.setStandardButtons(QMessageBox::Ok);
-  ModalOpened();
+  CountModalBoxes(+1);
   box.exec();
-  ModalClosed();
+  CountModalBoxes(-1);
 }
 
 int QtPlatform::Run() { return QApplication::exec(); }

@@ -41,6 +41,7 @@
 #include <QMetaObject>
 
 #include "platform/platform_base.h"
+#include "platform/qt/qt_form_host.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_move_echoes.h"
 
@@ -88,18 +89,12 @@ class QtPlatform : public PlatformBase {
   int Run() override;
 
   // Qt pixels per game pixel, fixed at start-up.
-  int Scale() const { return scale_; }
-  double UserScaleFactor() const { return userScaleFactor_; }
+  int Scale() const { return formHost_.drawing.scale; }
 
   // Stage windows are cut by their alpha channel and input shape, not by
   // their bounding shape: a compositing manager runs on an X server of its
   // own (XWayland's compositor shows the alpha channel anyway).
   bool CutByAlpha() const;
-  // The X server is XWayland, whose compositor may show a window's pixels
-  // outside its bounding shape.
-  bool XWayland() const { return xwayland_; }
-  // See QtScalesNothing: then no form asks Qt for its device pixel ratio.
-  bool QtScalesNothing() const { return qtScalesNothing_; }
 
   // Behaves as on a server without the Shape extension (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
@@ -112,9 +107,13 @@ class QtPlatform : public PlatformBase {
   bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
 
  private:
-  friend class QtForm;
-  void FormLoaded(HWND hwnd, QtForm* form) { forms_[hwnd] = form; }
-  void FormUnloaded(HWND hwnd);
+  void ForgetForm(HWND hwnd);
+  // A modal box opened (+1) or closed (-1).
+  void CountModalBoxes(int change);
+  // Shows a form's window without closing the open menus, which stay above it.
+  void ShowHoldingMenus(QWidget& window);
+  static void RaiseOpenMenus();
+
   // Follows the primary screen's geometry signals (none when it is null).
   void WatchScreen(QScreen* screen);
   void NoteScreenChange();
@@ -122,19 +121,12 @@ class QtPlatform : public PlatformBase {
   bool ReadScreen();
   void TakeDesktopEvents();
   void CompositingChanged();
-  // A form's timer started or stopped; a modal box opened or closed.
-  void TimersChanged();
-  void ModalOpened();
-  void ModalClosed();
   // Puts the catcher up at once, and takes it down from the loop, so that
   // one timer handing over to another in the same handler leaves it up.
   void UpdatePointerCatcher();
   bool PointerCatcherWanted() const;
   // Closes the open menu, if any, without its pick.
   void CloseMenu();
-  // Shows a form's widget without closing the open menus, which stay above it.
-  void ShowBesideMenus(QWidget* widget);
-  void RaiseMenus();
   // The primary monitor as last read, where the pointer catcher stands.
   x11::PixelRect CatcherArea();
 
@@ -153,13 +145,10 @@ class QtPlatform : public PlatformBase {
   bool screenRead_ = false;
   bool hasShape_ = false;
   bool refuseShapes_ = false;
-  bool xwayland_ = false;
-  bool qtScalesNothing_ = false;
   x11::PointerCatcher catcher_;
   bool catcherCheckPending_ = false;
   int modalsOpen_ = 0;
-  double userScaleFactor_ = 1;
-  int scale_ = 1;
+  FormHost formHost_;      // what the forms may ask
   int stageColumnPx_ = 0;  // game pixels; see SetStageWidth
   QMenu* menu_ = nullptr;  // the open menu; deleted by Qt once hidden
   int picksPending_ = 0;   // picks made whose Click has not run yet

@@ -1,39 +1,30 @@
-// The forms of the Qt platform: one top-level QWidget per form, its child
-// controls and its timers.
+// A form of the Qt platform: one top-level QWidget, its place on the
+// screen, its showing and modality, and how it is cut to its shape. Its
+// controls are in qt_controls.h, its timers in qt_timer.h; all it knows of
+// the platform is its FormHost.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <QPixmap>
 #include <QRegion>
 
 #include "platform/placed_form.h"
 #include "platform/platform.h"
+#include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_form_host.h"
 #include "platform/qt/x11.h"
 #include "platform/region.h"
 
 namespace plat::qt {
 
-class QtPlatform;
 class FormWidget;
-class QtLabel;
-class QtPictureBox;
-class QtButton;
 class QtTimer;
-
-struct QtPicture final : Picture {
-  explicit QtPicture(QPixmap p) : pixmap(std::move(p)) {}
-  int WidthPx() const override { return pixmap.width(); }
-  int HeightPx() const override { return pixmap.height(); }
-  QPixmap pixmap;
-};
 
 class QtForm final : public PlacedForm {
  public:
-  QtForm(QtPlatform& platform, const FormSpec& spec);
+  QtForm(const FormHost& host, const FormSpec& spec);
   ~QtForm() override;
 
   HWND hwnd() const override { return hwnd_; }
@@ -74,11 +65,8 @@ class QtForm final : public PlacedForm {
   // that a text may not run under was shown or hidden.
   void FitTexts() const;
 
-  // Twips to Qt's pixels: the nearest game pixel, times the scale.
-  int PxX(double twips) const;
-  int PxY(double twips) const;
-
  private:
+  int Px(double twips) const { return drawing_.Px(twips); }
   void Place() override;
   void EndModal();
   double Ratio() const;  // Qt's device pixel ratio for the window
@@ -89,7 +77,8 @@ class QtForm final : public PlacedForm {
   void UpdateServerFill();
   void FillShape();
 
-  QtPlatform& platform_;
+  const FormHost& host_;
+  const FormDrawing drawing_;
   FormWidget* widget_ = nullptr;  // null once unloaded; deleted by Qt later
   HWND hwnd_ = 0;
   bool fixedSize_ = false;
@@ -103,7 +92,6 @@ class QtForm final : public PlacedForm {
   std::vector<std::unique_ptr<QtPictureBox>> pictureBoxes_;
   std::vector<std::unique_ptr<QtButton>> buttons_;
   std::vector<std::unique_ptr<QtTimer>> timers_;
-  std::vector<std::function<void()>> fitTexts_;
 };
 
 }  // namespace plat::qt
