@@ -308,7 +308,14 @@ class Win32Timer final : public Timer {
   }
   // A tick message of this timer has arrived.
   void Arrived(LPARAM generation) {
-    if (timing_.Take(index_, generation) && enabled_ && Tick) Tick();
+    switch (timing_.Take(index_, generation)) {
+      case Timing::Tick::Run:
+        if (enabled_ && Tick) Tick();
+        return;
+      // It will not tick again, and the bout would stand for ever.
+      case Timing::Tick::Failed: platform_.TimerFailed();
+      case Timing::Tick::Skip: return;
+    }
   }
 
  private:
