@@ -86,7 +86,7 @@ class Win32Platform final : public PlatformBase {
   // Screen pixels per logical pixel (dpi.h).
   int Scale() const { return scale_; }
   // The menu's thread (for tests).
-  const MenuThread* Menus() const { return menus_.get(); }
+  MenuThread* Menus() { return menus_.get(); }
 
  private:
   friend class Win32Form;
