@@ -193,6 +193,15 @@ TEST_F(Win32Menu, ASecondStartsRequestBringsTheBoxThatHoldsTheStageToTheFront) {
   box->Unload();
 }
 
+// A copy started "as administrator" runs at a higher integrity level than a
+// second start, and User Interface Privilege Isolation drops the request
+// unless the running copy's window lets it through. Wine has no integrity
+// levels (its ChangeWindowMessageFilterEx only answers yes): what shows
+// here is that the running copy asks for it, and is granted it.
+TEST_F(Win32Menu, TheOwnerWindowLetsASecondStartsRequestThroughFromALowerIntegrityLevel) {
+  EXPECT_TRUE(p.ComeForwardLetThrough());
+}
+
 // The failure box is owned like the dialogs (so it has no taskbar button of
 // its own), holds the stage while it is up and comes forward on a press on it.
 TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {

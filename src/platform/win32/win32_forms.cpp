@@ -79,15 +79,6 @@ void RegisterFormClass() {
   (void)registered;
 }
 
-// A function of user32 that older Windows lack, or null.
-template <typename F>
-F User32Function(const char* name) {
-  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  const FARPROC f = user32 != nullptr ? GetProcAddress(user32, name) : nullptr;
-  // Through void (*)(), the one function type that converts to any other.
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(f));
-}
-
 }  // namespace
 
 UINT WindowDpi(::HWND hwnd) {

@@ -74,6 +74,9 @@ class Win32Platform final : public PlatformBase {
   // The stage's shown windows over every other program's, and the box that
   // holds it in front (a second start asked for it).
   void ComeForward();
+  // True when the owner window lets a second start's request through from a
+  // lower integrity level (for tests).
+  bool ComeForwardLetThrough() const { return comeForwardLetThrough_; }
 
   // Returns only if the queue is told to quit, with the quit code.
   int Run() override;
@@ -123,6 +126,7 @@ class Win32Platform final : public PlatformBase {
   unsigned activations_ = 0;  // forms that asked for the foreground
   ::HWND owner_ = nullptr;    // hidden top-level window: owns the dialogs, receives broadcasts
   std::unique_ptr<MenuThread> menus_;
+  bool comeForwardLetThrough_ = false;
   int scale_ = 1;
   std::string appTitle_;
   Timing timing_{kTimerTick};
