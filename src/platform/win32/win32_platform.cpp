@@ -189,7 +189,9 @@ void Win32Platform::Sleep(int ms) {
   if (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)
     for (const auto& [h, form] : forms_) UpdateWindow(SysWnd(h));
   GdiFlush();
-  // Lets the window system push out what it has queued for the display.
+  // For Wine, which copies what a window drew to the X server only when the
+  // thread waits for messages: without it a change shows only after the
+  // pause. On Windows it returns at once and does nothing.
   MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
   timing_.Pause(ms);
 }
