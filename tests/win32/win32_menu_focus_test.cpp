@@ -158,6 +158,10 @@ TEST_P(Refused, AMenuThatCouldNotCloseIsNotShownAndLeavesNothingBehind) {
   std::thread([] { SendKey(VK_ESCAPE); }).join();
   EXPECT_TRUE(Pump(5s, [] { return ShownMenu() == nullptr; })) << "Esc did not close the menu";
   ASSERT_TRUE(ForegroundBecomes(other));
+  // Wine's X focus events of the anchor that went may come a moment after
+  // the foreground; one that deactivated the menu's thread would end the
+  // next menu at once.
+  Pump(300ms, [] { return false; });
   p.PopupMenu(Items(picked));
   ASSERT_TRUE(Pump(10s, [] { return ShownMenu() != nullptr; })) << "no second menu";
   ::RECT elsewhere{};
