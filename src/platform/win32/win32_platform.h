@@ -18,10 +18,10 @@
 //   time         waitable timers (win32_timing.h); Sleep paints what is
 //                pending and blocks; DoEvents runs every queued message;
 //                WaitEvents blocks in MsgWaitForMultipleObjectsEx
-//   menus        TrackPopupMenuEx on a thread of its own (win32_menu.h); the
-//                choice is posted back and runs from the loop; a form that
-//                asks for the keyboard while a menu is up gets it once the
-//                menu has closed
+//   menus        TrackPopupMenuEx on a thread of its own (win32_menu.h), shown
+//                only with the foreground; the choice is posted back and
+//                runs from the loop; a form that asks for the keyboard while
+//                a menu is up gets it once the menu has closed
 //   end          ExitProcess
 #pragma once
 
