@@ -22,16 +22,26 @@ if(DOSUKOI_MINCHO_LICENCE)
 endif()
 set(DOSUKOI_ZIP_FILES ${zip_files})
 
+set(zip_stamp ${zip_dir}.stamp)
 add_custom_command(
-  OUTPUT ${DOSUKOI_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_dir} ${DOSUKOI_ZIP}
+  OUTPUT ${zip_stamp}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dosukoi> ${zip_dir}/dosukoi.exe
   COMMAND ${CMAKE_COMMAND} -DIN=${readme} -DOUT=${zip_dir}/README.txt -DVERSION=${PROJECT_VERSION}
           -P ${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake
   ${licence_command}
-  COMMAND ${CMAKE_COMMAND} -E chdir ${zip_dir} ${CMAKE_COMMAND} -E tar cf ${DOSUKOI_ZIP} --format=zip ${zip_files}
+  COMMAND ${CMAKE_COMMAND} -E touch ${zip_stamp}
   DEPENDS ${zip_depends}
+  COMMENT "The files of the Windows zip"
+  VERBATIM)
+# The same commit gives the same bytes: every entry carries the last
+# commit's time (SOURCE_DATE_EPOCH when set), so the zip is packed at every
+# build, and rewritten only when its bytes change.
+add_custom_target(windows_zip ALL
+  COMMAND ${DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tools/windows_zip.py --out ${DOSUKOI_ZIP} --dir ${zip_dir}
+          --source ${CMAKE_SOURCE_DIR} ${zip_files}
+  DEPENDS ${zip_stamp} ${CMAKE_SOURCE_DIR}/tools/windows_zip.py
+  BYPRODUCTS ${DOSUKOI_ZIP}
   COMMENT "Packing ${DOSUKOI_ZIP}"
   VERBATIM)
-add_custom_target(windows_zip ALL DEPENDS ${DOSUKOI_ZIP})

@@ -2,9 +2,11 @@
 # scripts/sign-windows.sh on a copy of the Windows zip, with a throw-away
 # self-signed code-signing certificate made here and no time stamp:
 # osslsigncode must accept the signature against that certificate, the
-# unsigned program must fail the same check, the zip must keep its other
-# files byte for byte, the password must show nowhere in the output, and a
-# wrong password must leave the zip as it was.
+# unsigned program must fail the same check, the program's name read back
+# from the signature must be the desktop entry's ASCII name, the zip must
+# keep its other files byte for byte and be the unsigned zip plus the
+# signature, the password must show nowhere in the output, and a wrong
+# password must leave the zip as it was.
 #
 #   tests/sign/sign_windows_test.sh ZIP
 set -euo pipefail
@@ -50,6 +52,21 @@ osslsigncode verify -CAfile cert.pem -in after/dosukoi.exe >verify.log 2>&1 || {
   cat verify.log >&2
   check "osslsigncode does not accept the signature"
 }
+# The name Windows shows in its prompt for an administrator (an IA5String:
+# ASCII only).
+want=$(sed -n 's/^Name=//p' "$root/packaging/dosukoi.desktop.in")
+said=$(sed -n 's/^[[:space:]]*Text description: //p' verify.log)
+[[ -n $want && $said == "$want" ]] || check "the signature's program name reads '$said', not '$want'"
+LC_ALL=C grep -q '[^ -~]' <<<"$said" && check "the signature's program name is not ASCII"
+# Without its signature the program is the unsigned one, and packed again it
+# gives the unsigned zip's bytes.
+osslsigncode remove-signature -in after/dosukoi.exe -out stripped.exe >remove.log 2>&1 || {
+  cat remove.log >&2
+  check "the signature cannot be removed"
+}
+cmp -s stripped.exe before/dosukoi.exe || check "the signed program is not the unsigned one plus its signature"
+/usr/bin/python3 "$root/tools/windows_zip.py" --out stripped.zip --replace dosukoi.exe=stripped.exe dosukoi.zip &&
+  cmp -s stripped.zip "$zip" || check "the signed zip is not the unsigned zip with the signed program"
 [[ "$(cd before && cmake -E tar tf "$zip")" == "$(cmake -E tar tf dosukoi.zip)" ]] ||
   check "the signed zip does not hold the same files in the same order"
 for f in before/*; do

@@ -13,8 +13,9 @@
 namespace win32_test {
 
 // Moves the pointer to a point of the screen, waits a moment (a menu
-// highlights the item under the pointer first) and clicks the left button.
-inline void SendClickAt(::POINT at) {
+// highlights the item under the pointer first) and clicks the left button,
+// or the right one.
+inline void SendClickAt(::POINT at, bool right = false) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   INPUT in[3] = {};
   for (INPUT& i : in) {
@@ -23,8 +24,8 @@ inline void SendClickAt(::POINT at) {
     i.mi.dy = LONG((at.y * 65535 + h / 2) / (h - 1));
   }
   in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = DWORD(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN) | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = DWORD(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP) | MOUSEEVENTF_ABSOLUTE;
   SendInput(1, &in[0], sizeof(INPUT));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   SendInput(2, &in[1], sizeof(INPUT));

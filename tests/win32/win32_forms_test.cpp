@@ -210,6 +210,40 @@ TEST_F(Win32Forms, TheDialogsFrameIsMeasuredAtTheWindowsOwnDpi) {
   EXPECT_EQ(window.bottom - window.top, want.bottom - want.top);
 }
 
+// A box dragged to a monitor of another DPI, or a monitor's scale changed
+// (from 100 % to 150 % the whole-number scale stays 1): Windows asks the
+// box its size at the new DPI, redraws its frame and suggests a place. The
+// box keeps its own client area inside the frame of the new DPI, where
+// Windows puts it. Wine has one DPI for every monitor and sends neither
+// message: the test sends them as Windows does.
+TEST_F(Win32Forms, ADpiChangeKeepsTheDialogsClientAreaInsideTheFrameOfTheNewDpi) {
+  using plat::win32::WindowRectForClient;
+  auto box = Dialog();
+  box->Move(3000, 1500);
+  const ::HWND w = W(box->hwnd());
+  const DWORD style = DWORD(Style(box->hwnd())), exStyle = DWORD(ExStyle(box->hwnd()));
+  const ::RECT client{0, 0, 263, 75};
+  for (const UINT dpi : {144u, 120u, 192u, 96u}) {
+    const ::RECT want = WindowRectForClient(client, style, exStyle, dpi);
+    const ::SIZE wantSize{want.right - want.left, want.bottom - want.top};
+    // Windows's own guess: the window as it is now, scaled.
+    ::RECT now{};
+    GetWindowRect(w, &now);
+    ::SIZE size{MulDiv(now.right - now.left, int(dpi), 96), MulDiv(now.bottom - now.top, int(dpi), 96)};
+    EXPECT_EQ(SendMessageW(w, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size)), TRUE) << dpi;
+    EXPECT_EQ(size.cx, wantSize.cx) << dpi;
+    EXPECT_EQ(size.cy, wantSize.cy) << dpi;
+    ::RECT suggested{500, 400, 500 + size.cx, 400 + size.cy};
+    SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ::RECT window{};
+    ASSERT_TRUE(GetWindowRect(w, &window));
+    EXPECT_EQ(window.left, 500) << dpi;
+    EXPECT_EQ(window.top, 400) << dpi;
+    EXPECT_EQ(window.right - window.left, wantSize.cx) << dpi;
+    EXPECT_EQ(window.bottom - window.top, wantSize.cy) << dpi;
+  }
+}
+
 TEST_F(Win32Forms, AModalFormBlocksEveryOtherFormUntilItIsUnloadedAndReturnsAtOnce) {
   auto stage = Stage();
   auto box = Dialog();

@@ -2,13 +2,16 @@
 // the foreground while the right-click that asks for it is being handled
 // (later the process may no longer take it), gives it back when it closes,
 // and ends when the application loses the activation, so that it never
-// stays open behind another program.
+// stays open behind another program; a menu that cannot take it is not
+// shown at all. Wine never refuses the foreground: a switch of the menu's
+// thread refuses it as Windows would.
 #include "platform/win32/win32_platform.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "send_input.h"
@@ -16,8 +19,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using plat::win32::MenuThread;
 using plat::win32::Win32Platform;
 using win32_test::OwnWindows;
+using win32_test::SendClickAt;
 using win32_test::SendKey;
 using win32_test::ShownMenu;
 using win32_test::WaitFor;
@@ -25,6 +30,18 @@ using win32_test::WaitFor;
 std::vector<plat::MenuItem> Items(int& picked) {
   return {plat::MenuItem{"mver", "バージョン情報", {}, [&picked] { ++picked; }},
           plat::MenuItem{"mend", "終了", {}, [&picked] { picked += 100; }}};
+}
+
+// The menu thread's anchors: its shown windows (the window that lives on is
+// never shown).
+int Anchors() {
+  int n = 0;
+  for (::HWND w : OwnWindows()) {
+    wchar_t name[32] = {};
+    GetClassNameW(w, name, 32);
+    if (std::wstring(name) == L"dosukoi.Menu" && IsWindowVisible(w)) ++n;
+  }
+  return n;
 }
 
 class Win32MenuFocus : public testing::Test {
@@ -105,5 +122,61 @@ TEST_F(Win32MenuFocus, AMenuEndsWhenTheApplicationLosesTheActivation) {
   EXPECT_TRUE(closed) << "the menu stayed open after the application lost the activation";
   EXPECT_EQ(picked, 0);
 }
+
+struct RefusalCase {
+  const char* name;
+  MenuThread::Refusal refusal;
+};
+
+class Refused : public Win32MenuFocus, public testing::WithParamInterface<RefusalCase> {};
+
+// Windows refuses the foreground to a process that no longer holds the last
+// input event: the game's thread sleeps up to 2 s without pumping and may
+// handle a right-click after the player has gone on to another program. A
+// menu shown then would not close at a click elsewhere, and its keys would
+// go to the program in front; a request that never reaches the menu's
+// thread would leave its anchor holding the foreground. Neither is shown,
+// and nothing of it stays.
+TEST_P(Refused, AMenuThatCouldNotCloseIsNotShownAndLeavesNothingBehind) {
+  p.Menus()->SetRefusal(GetParam().refusal);
+  int picked = 0;
+  p.PopupMenu(Items(picked));
+  bool shown = false;
+  Pump(2s, [&] {
+    shown = shown || ShownMenu() != nullptr;
+    return false;
+  });
+  EXPECT_FALSE(shown) << "a menu was shown that would not close";
+  EXPECT_FALSE(p.MenuOpen()) << "the game still waits for a menu";
+  EXPECT_EQ(Anchors(), 0) << "the menu's anchor stayed";
+  EXPECT_TRUE(ForegroundBecomes(other)) << "the window in front before lost the foreground";
+  // Granted again, the next menus show and close, at Esc and at a click
+  // elsewhere.
+  p.Menus()->SetRefusal(MenuThread::Refusal::None);
+  p.PopupMenu(Items(picked));
+  ASSERT_TRUE(Pump(10s, [] { return ShownMenu() != nullptr; })) << "no menu once the foreground is granted";
+  std::thread([] { SendKey(VK_ESCAPE); }).join();
+  EXPECT_TRUE(Pump(5s, [] { return ShownMenu() == nullptr; })) << "Esc did not close the menu";
+  ASSERT_TRUE(ForegroundBecomes(other));
+  // Wine's X focus events of the anchor that went may come a moment after
+  // the foreground; one that deactivated the menu's thread would end the
+  // next menu at once.
+  Pump(300ms, [] { return false; });
+  p.PopupMenu(Items(picked));
+  ASSERT_TRUE(Pump(10s, [] { return ShownMenu() != nullptr; })) << "no second menu";
+  ::RECT elsewhere{};
+  GetWindowRect(other, &elsewhere);
+  std::thread([&] {
+    SendClickAt({(elsewhere.left + elsewhere.right) / 2, (elsewhere.top + elsewhere.bottom) / 2});
+  }).join();
+  EXPECT_TRUE(Pump(5s, [] { return ShownMenu() == nullptr; })) << "a click elsewhere did not close the menu";
+  EXPECT_EQ(picked, 0);
+  EXPECT_TRUE(Pump(2s, [&] { return !p.MenuOpen() && Anchors() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32MenuFocus, Refused,
+                         testing::Values(RefusalCase{"Foreground", MenuThread::Refusal::Foreground},
+                                         RefusalCase{"Post", MenuThread::Refusal::Post}),
+                         [](const testing::TestParamInfo<RefusalCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

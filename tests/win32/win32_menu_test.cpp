@@ -46,6 +46,12 @@ class Win32Menu : public testing::Test {
     }
     return GetForegroundWindow() == want;
   }
+  // Under Wine the foreground changes before the X focus does, whose events
+  // may come a moment later: the game's loop runs until they have.
+  void Settle() {
+    const auto end = Clock::now() + 300ms;
+    while (Clock::now() < end) p.WaitEvents(10);
+  }
   Win32Platform p;
 };
 
@@ -155,10 +161,13 @@ TEST_F(Win32Menu, APressOnAStageWindowBlockedByTheBoxBringsTheBoxForwardWithoutT
                                         MAKELPARAM(WORD(short(HTERROR)), WM_LBUTTONDOWN));
   EXPECT_EQ(answered, TRUE);
   EXPECT_TRUE(ForegroundBecomes(W(box->hwnd())));
+  Settle();
   // A mere move over the stage changes nothing.
   SetForegroundWindow(other);
   p.DoEvents();
   ASSERT_TRUE(ForegroundBecomes(other));
+  Settle();
+  ASSERT_EQ(GetForegroundWindow(), other);
   SendMessageW(W(stage->hwnd()), WM_SETCURSOR, WPARAM(W(stage->hwnd())),
                MAKELPARAM(WORD(short(HTERROR)), WM_MOUSEMOVE));
   EXPECT_FALSE(ForegroundBecomes(W(box->hwnd())));
@@ -191,6 +200,15 @@ TEST_F(Win32Menu, ASecondStartsRequestBringsTheBoxThatHoldsTheStageToTheFront) {
   EXPECT_EQ(GetForegroundWindow(), W(box->hwnd()));
   DestroyWindow(other);
   box->Unload();
+}
+
+// A copy started "as administrator" runs at a higher integrity level than a
+// second start, and User Interface Privilege Isolation drops the request
+// unless the running copy's window lets it through. Wine has no integrity
+// levels (its ChangeWindowMessageFilterEx only answers yes): what shows
+// here is that the running copy asks for it, and is granted it.
+TEST_F(Win32Menu, TheOwnerWindowLetsASecondStartsRequestThroughFromALowerIntegrityLevel) {
+  EXPECT_TRUE(p.ComeForwardLetThrough());
 }
 
 // The failure box is owned like the dialogs (so it has no taskbar button of

@@ -105,4 +105,44 @@ TEST(Win32StartupDeathTest, ATimerTheSystemWillNotArmShowsTheFailureBoxAndEndsWi
       testing::ExitedWithCode(1), "box: The system refused to start a timer\\.");
 }
 
+// A one-shot timer is armed again after each tick; a refused re-arm would
+// stop it for good, so it ends the program as a refused start does.
+TEST(Win32StartupDeathTest, ATimerTheSystemWillNotArmAgainAfterATickShowsTheFailureBoxAndEndsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        Win32Platform p(kTitleUtf8);
+        if (!p.Ready()) std::exit(8);
+        p.Timers().SetRefusal(plat::win32::Timing::Refusal::Rearms);
+        auto form = p.CreateForm({.name = "FrmBase", .caption = "Form1"});
+        plat::Timer* timer = form->AddTimer("Timer1", 20);
+        int ticks = 0;
+        timer->Tick = [&] { ++ticks; };
+        AnswerTheBox();
+        timer->SetEnabled(true);
+        if (p.Timers().ArmingOf(0) != plat::win32::Timing::Arming::OneShot) std::exit(7);
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < end) p.WaitEvents(20);
+        std::fprintf(stderr, "the timer stopped after %d ticks and the program went on\n", ticks);
+        std::exit(9);
+      },
+      testing::ExitedWithCode(1), "box: The system refused to start a timer\\.");
+}
+
+// Past the timers the watcher can wait on, a timer would never tick.
+TEST(Win32StartupDeathTest, ATimerPastTheLimitShowsTheFailureBoxAndEndsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        Win32Platform p(kTitleUtf8);
+        if (!p.Ready()) std::exit(8);
+        auto form = p.CreateForm({.name = "FrmBase", .caption = "Form1"});
+        for (int i = 0; i < plat::win32::Timing::kMaxTimers; ++i) form->AddTimer("Timer1", 20)->SetEnabled(true);
+        plat::Timer* past = form->AddTimer("Timer2", 20);
+        AnswerTheBox();
+        past->SetEnabled(true);
+        std::fprintf(stderr, "a timer past the limit started\n");
+        std::exit(9);
+      },
+      testing::ExitedWithCode(1), "box: The system refused to start a timer\\.");
+}
+
 }  // namespace

@@ -121,6 +121,31 @@ TEST_F(Win32Timing, TimersOfFormsThatWentAreReused) {
   EXPECT_GT(ticks, 0);
 }
 
+// The watcher waits on every timer in one call, which takes at most
+// MAXIMUM_WAIT_OBJECTS handles, its own wake event among them: every timer up
+// to that limit ticks, and the next one is refused rather than never waited on.
+TEST_F(Win32Timing, EveryTimerUpToTheLimitTicksAndOneMoreIsRefused) {
+  ASSERT_EQ(Timing::kMaxTimers, MAXIMUM_WAIT_OBJECTS - 1);
+  auto form = Stage();
+  std::vector<int> ticks(std::size_t(Timing::kMaxTimers), 0);
+  std::vector<plat::Timer*> timers;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    plat::Timer* timer = form->AddTimer("Timer1", 20);
+    timer->Tick = [&ticks, i] { ++ticks[i]; };
+    timer->SetEnabled(true);
+    timers.push_back(timer);
+  }
+  EXPECT_EQ(p.Timers().Running(), Timing::kMaxTimers);
+  const auto end = Clock::now() + 5s;
+  const auto allTicked = [&] { return std::all_of(ticks.begin(), ticks.end(), [](int n) { return n > 0; }); };
+  while (!allTicked() && Clock::now() < end) p.WaitEvents(20);
+  for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_GT(ticks[i], 0) << "timer " << i + 1 << " never ticked";
+  for (plat::Timer* timer : timers) timer->SetEnabled(false);
+  const int past = p.Timers().Add(reinterpret_cast<::HWND>(form->hwnd()), 1000);
+  EXPECT_EQ(past, -1) << "a timer past the limit was made";
+  EXPECT_FALSE(p.Timers().Start(past, 20)) << "a timer past the limit started";
+}
+
 struct ArmingCase {
   const char* name;
   Timing::Refusal refusal;

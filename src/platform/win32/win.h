@@ -49,6 +49,17 @@ constexpr COLORREF Rgb(BYTE r, BYTE g, BYTE b) { return RGB(r, g, b); }
 #undef GetGValue
 #undef GetBValue
 
+namespace plat::win32 {
+// A function of user32 that older Windows lack, or null.
+template <typename F>
+F User32Function(const char* name) {
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const FARPROC f = user32 != nullptr ? GetProcAddress(user32, name) : nullptr;
+  // Through void (*)(), the one function type that converts to any other.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(f));
+}
+}  // namespace plat::win32
+
 namespace plat::win32::sdk {
 static_assert(kError == plat::ERROR && kNullRegion == plat::NULLREGION && kSimpleRegion == plat::SIMPLEREGION &&
               kComplexRegion == plat::COMPLEXREGION);

@@ -79,15 +79,6 @@ void RegisterFormClass() {
   (void)registered;
 }
 
-// A function of user32 that older Windows lack, or null.
-template <typename F>
-F User32Function(const char* name) {
-  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  const FARPROC f = user32 != nullptr ? GetProcAddress(user32, name) : nullptr;
-  // Through void (*)(), the one function type that converts to any other.
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(f));
-}
-
 }  // namespace
 
 UINT WindowDpi(::HWND hwnd) {
@@ -308,7 +299,14 @@ class Win32Timer final : public Timer {
   }
   // A tick message of this timer has arrived.
   void Arrived(LPARAM generation) {
-    if (timing_.Take(index_, generation) && enabled_ && Tick) Tick();
+    switch (timing_.Take(index_, generation)) {
+      case Timing::Tick::Run:
+        if (enabled_ && Tick) Tick();
+        return;
+      // It will not tick again, and the bout would stand for ever.
+      case Timing::Tick::Failed: platform_.TimerFailed();
+      case Timing::Tick::Skip: return;
+    }
   }
 
  private:
@@ -368,12 +366,16 @@ int Win32Form::Scale() const { return platform_.Scale(); }
   return ::RECT{left * s, top * s, (left + width) * s, (top + height) * s};
 }
 
+::RECT Win32Form::WindowRectAt(UINT dpi) const {
+  const ::RECT client = ToScreenPx(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
+  // The twips are the client area's; a dialog's frame lies outside it.
+  return WindowRectForClient(client, DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                             DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+}
+
 void Win32Form::Place() {
   if (!Loaded()) return;
-  ::RECT r = ToScreenPx(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
-  // The twips are the client area's; a dialog's frame lies outside it.
-  r = WindowRectForClient(r, DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)), DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)),
-                          WindowDpi(hwnd_));
+  const ::RECT r = WindowRectAt(WindowDpi(hwnd_));
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
@@ -584,8 +586,28 @@ bool Win32Form::Handle(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       // The close box only asks; the game decides whether to unload.
       if (QueryClose) QueryClose();
       return true;
+    case WM_GETDPISCALEDSIZE:
+      // Per-monitor v2 (Windows 10 1703), before WM_DPICHANGED: the box's
+      // client area keeps its size (the platform scales what it draws by the
+      // primary monitor's whole-number scale alone) and only its frame
+      // follows the new DPI, where Windows would scale both.
+      if (!dialog_) return false;
+      {
+        const ::RECT r = WindowRectAt(UINT(w));
+        *reinterpret_cast<::SIZE*>(l) = ::SIZE{r.right - r.left, r.bottom - r.top};
+      }
+      *result = TRUE;
+      return true;
     case WM_DPICHANGED:
-      // The platform places every window itself at the new scale.
+      // The box goes where Windows suggests (under the pointer that drags
+      // it), its frame redrawn at the new DPI around the same client area.
+      // The platform places the stage itself at a new scale.
+      if (dialog_) {
+        const auto* suggested = reinterpret_cast<const ::RECT*>(l);
+        const ::RECT r = WindowRectAt(HIWORD(w));
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+      }
       platform_.NoteScreenChange();
       return true;
     default: return false;

@@ -94,6 +94,8 @@ class Win32Form final : public PlacedForm {
   ::RECT ToScreenPx(int left, int top, int width, int height) const;
   // Puts the window where its twips say, at the current scale.
   void Place() override;
+  // The window's rectangle there, its frame measured at dpi.
+  ::RECT WindowRectAt(UINT dpi) const;
   // Lets the form and its controls take input or not (a modal form is up).
   void SetBlocked(bool blocked);
   // The window procedure's work; false for messages left to DefWindowProc.

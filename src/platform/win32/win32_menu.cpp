@@ -1,5 +1,6 @@
 #include "platform/win32/win32_menu.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ constexpr UINT kMakeAnchor = WM_APP + 20;
 constexpr UINT kTrack = WM_APP + 21;
 constexpr UINT kDrop = WM_APP + 22;
 constexpr UINT kQuit = WM_APP + 23;
+constexpr UINT kDiscard = WM_APP + 24;
 
 // A menu asked for, handed to the menu's thread.
 struct Track {
@@ -27,13 +29,14 @@ struct Track {
   unsigned serial = 0;
   ::HWND anchor = nullptr;
   ::HWND before = nullptr;  // in front before the menu
-  bool foreground = false;  // the anchor got the foreground
+  bool foreground = false;  // the game's thread got the foreground for the anchor
 };
 
 // The menu thread's own state, reached from its window.
 struct HostState {
   ::HWND window;
   UINT msg;
+  std::function<bool(::HWND)> takeForeground;
   std::map<unsigned, std::pair<::HWND, ::HWND>> closed;  // serial -> anchor, window in front before
 };
 
@@ -61,6 +64,15 @@ bool OfThisProcess(DWORD thread) {
   return anchor;
 }
 
+// The anchor goes; restore gives the window in front before the menu the
+// foreground back, so that none is left with a window nobody sees (asked
+// while the anchor may still hold it).
+void DropAnchor(::HWND anchor, ::HWND before, bool restore) {
+  if (restore && before != nullptr && IsWindow(before) && IsWindowVisible(before) && GetForegroundWindow() != before)
+    SetForegroundWindow(before);
+  DestroyWindow(anchor);
+}
+
 LRESULT CALLBACK HostProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_CLOSE: return 0;  // Alt+F4 on the anchor: the program ends only through its menu
@@ -85,20 +97,33 @@ LRESULT CALLBACK HostProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       // X focus request with the time of the last message this thread
       // retrieved, and the activation ran before this one was retrieved,
       // with a time from before the click, which X refuses once the focus
-      // has moved since.
-      t->foreground = SetForegroundWindow(t->anchor) != 0 || t->foreground;
-      SetFocus(nullptr);
-      SetFocus(t->anchor);
-      const UINT id = UINT(TrackPopupMenuEx(t->menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                            t->at.x, t->at.y, t->anchor, nullptr));
-      // As TrackPopupMenu's documentation asks, so that the next menu works.
-      PostMessageW(hwnd, WM_NULL, 0, 0);
+      // has moved since. Without the foreground the menu is not shown: it
+      // would not close at a click elsewhere, and its keys would go to the
+      // program in front.
+      UINT id = 0;
+      if (t->foreground && host->takeForeground(t->anchor)) {
+        SetFocus(nullptr);
+        SetFocus(t->anchor);
+        id = UINT(TrackPopupMenuEx(t->menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, t->at.x,
+                                   t->at.y, t->anchor, nullptr));
+        // As TrackPopupMenu's documentation asks, so that the next menu works.
+        PostMessageW(hwnd, WM_NULL, 0, 0);
+      } else {
+        DropAnchor(t->anchor, t->before, GetForegroundWindow() == t->anchor);
+        t->anchor = nullptr;
+      }
       DestroyMenu(t->menu);
       if (PostMessageW(host->window, host->msg, WPARAM(t->serial), LPARAM(id))) {
-        host->closed[t->serial] = {t->anchor, t->before};
-      } else {
+        if (t->anchor != nullptr) host->closed[t->serial] = {t->anchor, t->before};
+      } else if (t->anchor != nullptr) {
         DestroyWindow(t->anchor);
       }
+      return 0;
+    }
+    case kDiscard: {
+      // A request that never reached the thread's queue.
+      const auto* t = reinterpret_cast<const Track*>(l);
+      DropAnchor(t->anchor, t->before, t->foreground);
       return 0;
     }
     case kDrop: {
@@ -106,12 +131,7 @@ LRESULT CALLBACK HostProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       if (it == host->closed.end()) return 0;
       const auto [anchor, before] = it->second;
       host->closed.erase(it);
-      // The window in front before the menu gets the keyboard back, so that
-      // none is left with a window nobody sees; asked while the anchor still
-      // holds the foreground.
-      if (l != 0 && before != nullptr && IsWindow(before) && IsWindowVisible(before) && GetForegroundWindow() != before)
-        SetForegroundWindow(before);
-      DestroyWindow(anchor);
+      DropAnchor(anchor, before, l != 0);
       return 0;
     }
     case kQuit:
@@ -147,7 +167,7 @@ void MenuThread::Run(HANDLE ready) {
   if (RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
     host = CreateWindowExW(WS_EX_TOOLWINDOW, MenuClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
-  HostState state{window_, msg_, {}};
+  HostState state{window_, msg_, [this](::HWND anchor) { return TakeForeground(anchor); }, {}};
   if (host != nullptr) SetWindowLongPtrW(host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   host_ = host;
   SetEvent(ready);
@@ -176,14 +196,23 @@ void MenuThread::Run(HANDLE ready) {
   }
   // Now, while the right-click is being handled, the process may take the
   // foreground; without it the menu would not close at a click elsewhere.
-  t->foreground = SetForegroundWindow(t->anchor) != 0;
+  t->foreground = TakeForeground(t->anchor);
   const ::HWND anchor = t->anchor;
-  if (!PostMessageW(host_, kTrack, 0, reinterpret_cast<LPARAM>(t.get()))) {
+  if (refusal_ == Refusal::Post || !PostMessageW(host_, kTrack, 0, reinterpret_cast<LPARAM>(t.get()))) {
+    // The anchor may hold the foreground: it goes now, on its own thread
+    // (a sent message needs no room in the queue; where the thread has
+    // gone, its windows went with it).
+    SendMessageW(host_, kDiscard, 0, reinterpret_cast<LPARAM>(t.get()));
     DestroyMenu(menu);
-    return nullptr;  // the thread has gone, and its windows with it
+    return nullptr;
   }
   t.release();
   return anchor;
+}
+
+bool MenuThread::TakeForeground(::HWND anchor) const {
+  if (refusal_ == Refusal::Foreground) return false;
+  return SetForegroundWindow(anchor) != 0;
 }
 
 void MenuThread::Done(unsigned serial, bool restore) {

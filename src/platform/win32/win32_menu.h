@@ -11,16 +11,25 @@
 //            a one-pixel anchor window of the menu's thread is made and
 //            given the foreground (the process may take it only while it
 //            holds the last input event), then the menu is asked for
+//   shown    only where the anchor got the foreground, asked for on both
+//            threads: without it the menu would not close at a click
+//            elsewhere and its keys would go to another program (the game's
+//            thread, which sleeps up to 2 s without pumping, may handle the
+//            right-click after the player has gone on to another program).
+//            A menu refused the foreground, or whose request cannot be
+//            posted, is not shown: its anchor goes at once, and the
+//            foreground, where the anchor took it, back to the window in
+//            front before
 //   closed   the menu's thread posts (serial, chosen id or 0) to the game's
 //            window and WM_NULL to its own window that lives on, as
 //            TrackPopupMenu's documentation asks
 //   done     once the pick has run, the anchor goes; the window in front
 //            before the menu gets the foreground back unless the pick took it
 //   inactive another application taking the activation ends the menu
-//            (EndMenu): where the foreground was refused, a click elsewhere
-//            would not
+//            (EndMenu), as a click elsewhere does
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 #include "platform/win32/win.h"
@@ -35,23 +44,34 @@ class MenuThread {
   MenuThread(const MenuThread&) = delete;
   MenuThread& operator=(const MenuThread&) = delete;
 
+  // What the system refuses, for tests: nothing, the foreground (as Windows
+  // refuses it to a process that no longer holds the last input event), or
+  // the post of a menu's request (as to a full queue).
+  enum class Refusal { None, Foreground, Post };
+
   // False when the thread's window could not be made.
   bool Ready() const { return host_ != nullptr; }
   // Shows the menu at a point of the screen; takes the menu. The anchor
-  // window, or null when none could be made (the menu is not shown).
+  // window, or null when no anchor could be made or the request could not
+  // be posted (nothing is posted back then); a menu asked for but refused
+  // the foreground closes at once, with id 0.
   ::HWND Open(HMENU menu, ::POINT at, unsigned serial);
   // The pick of the menu has run: its anchor goes; restore gives the window
   // in front before the menu the foreground back.
   void Done(unsigned serial, bool restore);
   // The thread's window that lives on (for tests).
   ::HWND Host() const { return host_; }
+  // For tests: what the system is made to refuse.
+  void SetRefusal(Refusal refusal) { refusal_ = refusal; }
 
  private:
   void Run(HANDLE ready);
+  bool TakeForeground(::HWND anchor) const;
 
   ::HWND window_;
   UINT msg_;
   ::HWND host_ = nullptr;
+  std::atomic<Refusal> refusal_{Refusal::None};
   std::thread thread_;
 };
 

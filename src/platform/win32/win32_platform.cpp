@@ -27,6 +27,7 @@ const wchar_t* ComeForwardMessage() {
   static const std::wstring name = std::wstring(kProgramNameW) + L".ComeForward";
   return name.c_str();
 }
+constexpr DWORD kMsgFltAllow = 1;  // MSGFLT_ALLOW
 // A burst of display and work-area messages ends in one ScreenChanged.
 constexpr UINT kScreenSettleMs = 100;
 
@@ -100,6 +101,15 @@ Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitl
   if (owner_ != nullptr) {
     SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     menus_ = std::make_unique<MenuThread>(owner_, kMenuClosed);
+    // A copy started "as administrator" runs at a higher integrity level
+    // than a second start, and User Interface Privilege Isolation drops a
+    // registered message from below unless its window lets it through
+    // (Windows 7 and later).
+    using MessageFilter = BOOL(WINAPI*)(::HWND, UINT, DWORD, void*);
+    static const auto filter = User32Function<MessageFilter>("ChangeWindowMessageFilterEx");
+    const UINT comeForward = RegisterWindowMessageW(ComeForwardMessage());
+    comeForwardLetThrough_ =
+        filter != nullptr && comeForward != 0 && filter(owner_, comeForward, kMsgFltAllow, nullptr);
   }
   scale_ = ScaleForDpi(PrimaryDpi());
   Randomize();
@@ -179,7 +189,9 @@ void Win32Platform::Sleep(int ms) {
   if (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)
     for (const auto& [h, form] : forms_) UpdateWindow(SysWnd(h));
   GdiFlush();
-  // Lets the window system push out what it has queued for the display.
+  // For Wine, which copies what a window drew to the X server only when the
+  // thread waits for messages: without it a change shows only after the
+  // pause. On Windows it returns at once and does nothing.
   MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
   timing_.Pause(ms);
 }

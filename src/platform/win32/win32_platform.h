@@ -18,10 +18,10 @@
 //   time         waitable timers (win32_timing.h); Sleep paints what is
 //                pending and blocks; DoEvents runs every queued message;
 //                WaitEvents blocks in MsgWaitForMultipleObjectsEx
-//   menus        TrackPopupMenuEx on a thread of its own (win32_menu.h); the
-//                choice is posted back and runs from the loop; a form that
-//                asks for the keyboard while a menu is up gets it once the
-//                menu has closed
+//   menus        TrackPopupMenuEx on a thread of its own (win32_menu.h), shown
+//                only with the foreground; the choice is posted back and
+//                runs from the loop; a form that asks for the keyboard while
+//                a menu is up gets it once the menu has closed
 //   end          ExitProcess
 #pragma once
 
@@ -77,6 +77,9 @@ class Win32Platform final : public PlatformBase {
   // The stage's shown windows over every other program's, and the box that
   // holds it in front (a second start asked for it).
   void ComeForward();
+  // True when the owner window lets a second start's request through from a
+  // lower integrity level (for tests).
+  bool ComeForwardLetThrough() const { return comeForwardLetThrough_; }
 
   // Returns only if the queue is told to quit, with the quit code.
   int Run() override;
@@ -89,7 +92,7 @@ class Win32Platform final : public PlatformBase {
   // Screen pixels per logical pixel (dpi.h).
   int Scale() const { return scale_; }
   // The menu's thread (for tests).
-  const MenuThread* Menus() const { return menus_.get(); }
+  MenuThread* Menus() { return menus_.get(); }
 
  private:
   friend class Win32Form;
@@ -126,6 +129,7 @@ class Win32Platform final : public PlatformBase {
   unsigned activations_ = 0;  // forms that asked for the foreground
   ::HWND owner_ = nullptr;    // hidden top-level window: owns the dialogs, receives broadcasts
   std::unique_ptr<MenuThread> menus_;
+  bool comeForwardLetThrough_ = false;
   int scale_ = 1;
   std::string appTitle_;
   Timing timing_{kTimerTick};

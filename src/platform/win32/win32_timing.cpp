@@ -9,6 +9,7 @@ namespace {
 
 // synchapi.h of Windows 10 1803; MinGW-w64's headers do not name it yet.
 constexpr DWORD kHighResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+constexpr DWORD kRepostMs = 50;
 
 // Relative due times are negative, in 100 ns units.
 LARGE_INTEGER DueIn(int ms) {
@@ -67,9 +68,10 @@ void Timing::Pause(int ms) {
   if (!highResolution_) Lower();
 }
 
-bool Timing::SetTimer(Entry& e, LONGLONG dueIn100ns, LONG periodMs) {
-  if (refusal_ == Refusal::Everything ||
-      (refusal_ == Refusal::Periods && periodMs > 0 && e.arming == Arming::Periodic)) {
+bool Timing::SetTimer(Entry& e, LONGLONG dueIn100ns, LONG periodMs, bool rearm) {
+  const bool periods = refusal_ == Refusal::Periods || refusal_ == Refusal::Rearms;
+  if (refusal_ == Refusal::Everything || (periods && periodMs > 0 && e.arming == Arming::Periodic) ||
+      (refusal_ == Refusal::Rearms && rearm)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -105,14 +107,14 @@ bool Timing::Arm(Entry& e, int periodMs) {
   return SetTimer(e, dueIn, LONG(periodMs));
 }
 
-void Timing::RearmOneShot(Entry& e) {
+bool Timing::RearmOneShot(Entry& e) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   e.nextDue += e.periodTicks;
   // Periods missed while the thread was held up are skipped, as WM_TIMER skips them.
   if (e.nextDue <= now.QuadPart) e.nextDue += ((now.QuadPart - e.nextDue) / e.periodTicks + 1) * e.periodTicks;
   const LONGLONG in100ns = (e.nextDue - now.QuadPart) * 10000000 / ticksPerSecond_;
-  SetTimer(e, -std::max<LONGLONG>(in100ns, 1), 0);
+  return SetTimer(e, -std::max<LONGLONG>(in100ns, 1), 0, true);
 }
 
 int Timing::Add(::HWND hwnd, UINT_PTR id) {
@@ -126,6 +128,7 @@ int Timing::Add(::HWND hwnd, UINT_PTR id) {
     ++e.generation;  // a tick of the last user still in a queue is not this one's
     return int(i);
   }
+  if (entries_.size() >= std::size_t(kMaxTimers)) return -1;
   auto e = std::make_unique<Entry>();
   e->timer = NewTimer();
   e->highResolution = highResolution_;
@@ -137,12 +140,14 @@ int Timing::Add(::HWND hwnd, UINT_PTR id) {
 }
 
 bool Timing::Start(int timer, int intervalMs) {
+  if (timer < 0) return false;
   std::lock_guard<std::mutex> guard(lock_);
   Entry& e = *entries_.at(std::size_t(timer));
   if (e.running) return true;
   if (e.timer == nullptr) return false;
   ++e.generation;
   e.pending = 0;
+  e.failed = false;
   if (!Arm(e, std::max(intervalMs, 1))) return false;
   e.running = true;
   e.raised = !e.highResolution;
@@ -151,6 +156,7 @@ bool Timing::Start(int timer, int intervalMs) {
 }
 
 void Timing::Stop(int timer) {
+  if (timer < 0) return;
   std::lock_guard<std::mutex> guard(lock_);
   Entry& e = *entries_.at(std::size_t(timer));
   if (!e.running) return;
@@ -162,19 +168,22 @@ void Timing::Stop(int timer) {
 }
 
 void Timing::Remove(int timer) {
+  if (timer < 0) return;
   Stop(timer);
   std::lock_guard<std::mutex> guard(lock_);
   entries_.at(std::size_t(timer))->used = false;
 }
 
-bool Timing::Take(int timer, LPARAM generation) {
+Timing::Tick Timing::Take(int timer, LPARAM generation) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (timer < 0 || std::size_t(timer) >= entries_.size()) return false;
+  if (timer < 0 || std::size_t(timer) >= entries_.size()) return Tick::Skip;
   Entry& e = *entries_[std::size_t(timer)];
   // The tick in the queue has arrived, whichever start it was of.
   std::uint32_t arrived = std::uint32_t(generation);
   e.pending.compare_exchange_strong(arrived, 0);
-  return std::uint32_t(generation) == e.generation && e.running;
+  if (!e.running) return Tick::Skip;
+  if (e.failed) return Tick::Failed;
+  return std::uint32_t(generation) == e.generation ? Tick::Run : Tick::Skip;
 }
 
 int Timing::Running() const {
@@ -218,17 +227,34 @@ void Timing::Watch() {
     }
     const DWORD r = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE, INFINITE);
     if (r < WAIT_OBJECT_0 + 1 || r >= WAIT_OBJECT_0 + handles.size()) continue;
+    // Entries are never removed, so e lives as long as this thread; Add may
+    // hand it to a new timer meanwhile, so what the tick needs is read under
+    // the lock.
     Entry& e = *watched[r - WAIT_OBJECT_0];
-    // Entries are never removed, so e lives as long as this thread.
-    const std::uint32_t generation = e.generation;
+    ::HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    std::uint32_t generation = 0;
+    bool failed = false;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (e.running && e.arming == Arming::OneShot && e.generation == generation) RearmOneShot(e);
+      hwnd = e.hwnd;
+      id = e.id;
+      generation = e.generation;
+      if (e.running && e.arming == Arming::OneShot && !e.failed && !RearmOneShot(e)) e.failed = true;
+      failed = e.running && e.failed;
     }
     std::uint32_t none = 0;
-    if (e.pending.compare_exchange_strong(none, generation) &&
-        !PostMessageW(e.hwnd, msg_, WPARAM(e.id), LPARAM(generation)))
-      e.pending = 0;
+    if (!e.pending.compare_exchange_strong(none, generation)) continue;
+    // The tick of a timer that will not fire again carries its failure: it
+    // is posted until it is in the queue (a full queue refuses it) or the
+    // window has gone, and the timer with it.
+    while (!PostMessageW(hwnd, msg_, WPARAM(id), LPARAM(generation))) {
+      if (!failed || stop_ || !IsWindow(hwnd)) {
+        e.pending = 0;
+        break;
+      }
+      ::Sleep(kRepostMs);
+    }
   }
 }
 

@@ -10,13 +10,16 @@
 // each tick for the next due time of a schedule kept on the performance
 // counter (no drift, and no jump when the clock is set), or to an ordinary
 // periodic timer with the resolution raised. Start reports a timer that no
-// way could arm.
+// way could arm, and Take a one-shot timer that could not be armed again
+// after a tick: a timer that stops would leave the bout standing for ever.
 //
 // The periodic timers are waited on by one thread of the platform's own,
 // which only posts a message to the timer's window when one falls due: the
 // tick itself runs on the user-interface thread from whatever message loop
-// is running (the program's, a pump's, the popup menu's). As with WM_TIMER,
-// at most one tick of a timer is ever waiting in the queue.
+// is running (the program's or a pump's; the popup menu's loop runs on a
+// thread of its own). As with WM_TIMER, at most one tick of a timer is ever
+// waiting in the queue. That thread waits on every timer at once, so there
+// are at most kMaxTimers of them.
 #pragma once
 
 #include <atomic>
@@ -35,8 +38,13 @@ class Timing {
   // How a running timer is armed.
   enum class Arming { Periodic, OneShot, OrdinaryPeriodic };
   // What the system refuses, for tests: nothing, a period on the timers made
-  // first (as on 1809), or every arming.
-  enum class Refusal { None, Periods, Everything };
+  // first (as on 1809), that and every re-arm of a one-shot timer after its
+  // first tick, or every arming.
+  enum class Refusal { None, Periods, Rearms, Everything };
+  // What a tick message that arrived asks for.
+  enum class Tick { Skip, Run, Failed };
+  // One wait takes the handles of every timer and the watcher's wake event.
+  static constexpr int kMaxTimers = MAXIMUM_WAIT_OBJECTS - 1;
 
   // Ticks are posted as msg, wParam the timer's id, lParam its generation.
   explicit Timing(UINT msg);
@@ -49,16 +57,18 @@ class Timing {
   // Blocks the calling thread for ms; no message runs.
   void Pause(int ms);
 
-  // A new stopped timer whose ticks go to hwnd with the id; its index.
+  // A new stopped timer whose ticks go to hwnd with the id; its index, or -1
+  // when kMaxTimers are in use (Start then refuses it).
   int Add(::HWND hwnd, UINT_PTR id);
   // The timer is no longer wanted; its index and handle serve a later Add.
   void Remove(int timer);
   // False when the system would arm the timer in no way; it stays stopped.
   [[nodiscard]] bool Start(int timer, int intervalMs);
   void Stop(int timer);
-  // A tick message has arrived: true when it is one to run (the timer still
-  // runs and the tick is of its current start).
-  bool Take(int timer, LPARAM generation);
+  // A tick message has arrived: Run when it is one to run (the timer still
+  // runs and the tick is of its current start), Failed when the running
+  // timer could not be armed again after its last tick.
+  Tick Take(int timer, LPARAM generation);
   // Timers running now, and waitable timers made (for tests).
   int Running() const;
   int Count() const;
@@ -77,6 +87,7 @@ class Timing {
     bool used = true;
     bool highResolution = false;       // of the handle
     bool raised = false;               // holds a raise of the resolution while it runs
+    bool failed = false;               // a re-arm was refused since the last start
     Arming arming = Arming::Periodic;  // sticks once the timer has fallen back
     LONGLONG periodTicks = 0;          // one-shot: the period and the next due time, in counter ticks
     LONGLONG nextDue = 0;
@@ -84,9 +95,9 @@ class Timing {
     std::atomic<std::uint32_t> pending{0};     // the generation of the tick in the queue, 0 for none
   };
   HANDLE NewTimer() const;
-  bool SetTimer(Entry& e, LONGLONG dueIn100ns, LONG periodMs);
+  bool SetTimer(Entry& e, LONGLONG dueIn100ns, LONG periodMs, bool rearm = false);
   bool Arm(Entry& e, int periodMs);
-  void RearmOneShot(Entry& e);
+  bool RearmOneShot(Entry& e);
   void Raise();
   void Lower();
   void Watch();
