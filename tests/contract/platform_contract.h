@@ -9,6 +9,7 @@
 //   plat::PlatformBase& P();
 //   plat::Form& Make(name, ContractRect pixels, colour, border);  // hidden, kept by the adapter
 //   void RefuseShapes(bool);            // the window system refuses every shape
+//   plat::HWND ForeignWindow();         // a window of the screen that is not the program's
 //   bool PumpUntil(cond, timeout);      // runs the platform's events until cond holds
 //   void Click(plat::Form&, x, y);      // the left button at a pixel of the window
 //   void PressEnter(plat::Form&);       // Enter, with the form holding the keyboard
@@ -58,29 +59,45 @@ TYPED_TEST_SUITE_P(PlatformContract);
 TYPED_TEST_P(PlatformContract, ARefusedShapeLeavesTheRegionWithTheCallerAndTheWindowAsItWas) {
   auto& a = this->adapter;
   plat::PlatformBase& p = a.P();
-  plat::Form& f = a.Make("Refused", {100, 100, 40, 20}, plat::RGB(0, 0, 255), plat::Border::None);
-  f.Show();
-  ASSERT_TRUE(a.PumpUntil([&] { return a.Shown(f.hwnd()); }, 5s));
-  a.RefuseShapes(true);
-  const plat::HRGN rgn = p.CreateRectRgn(0, 0, 10, 10);
-  EXPECT_EQ(p.SetWindowRgn(f.hwnd(), rgn, true), 0);
-  EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
+  plat::Form& shown = a.Make("Refused", {100, 100, 40, 20}, plat::RGB(0, 0, 255), plat::Border::None);
+  shown.Show();
+  ASSERT_TRUE(a.PumpUntil([&] { return a.Shown(shown.hwnd()); }, 5s));
+  plat::Form& unloaded = a.Make("Unloaded", {100, 200, 40, 20}, plat::RGB(0, 0, 255), plat::Border::None);
+  const plat::HWND gone = unloaded.hwnd();
+  unloaded.Unload();
+  const struct {
+    const char* name;
+    plat::HWND window;
+    bool refused;  // by the window system itself
+  } cases[] = {
+      {"the window system refuses it", shown.hwnd(), true},
+      {"no window", 0, false},
+      {"an unloaded form", gone, false},
+      {"a window not of the program", a.ForeignWindow(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.RefuseShapes(c.refused);
+    const plat::HRGN rgn = p.CreateRectRgn(0, 0, 10, 10);
+    EXPECT_EQ(p.SetWindowRgn(c.window, rgn, true), 0);
+    EXPECT_EQ(p.LiveRegionCount(), 1);
+    EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
+    // Still the caller's: it can be used and deleted.
+    const plat::HRGN other = p.CreateRectRgn(5, 0, 20, 10);
+    EXPECT_EQ(p.CombineRgn(rgn, rgn, other, plat::RGN_OR), plat::SIMPLEREGION);
+    ASSERT_NE(p.RegionOf(rgn), nullptr);
+    EXPECT_EQ(p.RegionOf(rgn)->Rects(), (std::vector<plat::RECT>{{0, 0, 20, 10}}));
+    EXPECT_TRUE(p.DeleteObject(rgn));
+    EXPECT_TRUE(p.DeleteObject(other));
+    EXPECT_EQ(p.LiveRegionCount(), 0);
+    a.RefuseShapes(false);
+  }
   EXPECT_TRUE(a.PumpUntil(
       [&] {
-        return a.Shape(f) == std::vector<ContractRect>{{0, 0, 40, 20}};
+        return a.Shape(shown) == std::vector<ContractRect>{{0, 0, 40, 20}};
       },
       1s))
       << "the window lost its rectangle";
-  EXPECT_TRUE(p.DeleteObject(rgn)) << "the region is no longer the caller's";
-
-  // Nor does a window that is gone take one.
-  a.RefuseShapes(false);
-  const plat::HWND gone = f.hwnd();
-  f.Unload();
-  const plat::HRGN other = p.CreateRectRgn(0, 0, 10, 10);
-  EXPECT_EQ(p.SetWindowRgn(gone, other, true), 0);
-  EXPECT_TRUE(p.DeleteObject(other));
-  EXPECT_EQ(p.LiveRegionCount(), 0);
 }
 
 TYPED_TEST_P(PlatformContract, UnloadReleasesTheWindowsRegionAndLaterCallsDoNothing) {
@@ -128,16 +145,26 @@ TYPED_TEST_P(PlatformContract, AModalFormBlocksTheOthersUntilItIsUnloadedAndShow
   ASSERT_TRUE(a.PumpUntil([&] { return a.Shown(stage.hwnd()); }, 5s));
   modal.ShowModal();  // returns at once: this line is reached
   ASSERT_TRUE(a.PumpUntil([&] { return a.Shown(modal.hwnd()); }, 5s));
+  // A form made while the box is up is blocked as well.
+  plat::Form& later = a.Make("Later", {100, 500, 40, 40}, plat::RGB(255, 255, 255), plat::Border::None);
+  int laterClicks = 0;
+  later.MouseDown = [&](int) { ++laterClicks; };
+  later.Show();
+  ASSERT_TRUE(a.PumpUntil([&] { return a.Shown(later.hwnd()); }, 5s));
   this->PumpFor(200ms);
   a.Click(stage, 20, 20);
+  a.Click(later, 20, 20);
   a.Click(modal, 20, 20);
   ASSERT_TRUE(a.PumpUntil([&] { return modalClicks == 1; }, 5s)) << "the modal form took no click";
   this->PumpFor(100ms);
   EXPECT_EQ(stageClicks, 0) << "a form the modal one blocks took a click";
+  EXPECT_EQ(laterClicks, 0) << "a form made under the modal one took a click";
   modal.Unload();
   this->PumpFor(100ms);
   a.Click(stage, 20, 20);
-  EXPECT_TRUE(a.PumpUntil([&] { return stageClicks == 1; }, 5s)) << "the unloaded modal form still blocks";
+  a.Click(later, 20, 20);
+  EXPECT_TRUE(a.PumpUntil([&] { return stageClicks == 1 && laterClicks == 1; }, 5s))
+      << "the unloaded modal form still blocks";
 }
 
 TYPED_TEST_P(PlatformContract, EnterPressesTheDefaultButtonOnlyAndTheCloseBoxOnlyAsks) {
@@ -175,7 +202,9 @@ TYPED_TEST_P(PlatformContract, ATimerTicksAtItsIntervalWhileEnabledAndStopsWithI
   EXPECT_EQ(ticks, 0) << "a timer ticked before it was enabled";
   t->SetEnabled(true);
   EXPECT_TRUE(t->Enabled());
-  this->PumpFor(325ms);
+  this->PumpFor(30ms);
+  t->SetEnabled(true);  // enabling an enabled timer does not restart it
+  this->PumpFor(295ms);
   // Six intervals, give or take what a real clock may gain or lose.
   EXPECT_GE(ticks, 6 - a.Slack());
   EXPECT_LE(ticks, 6 + a.Slack());
@@ -196,10 +225,9 @@ TYPED_TEST_P(PlatformContract, TwipsBecomeTheNearestPixelsAndReadBackAsSet) {
     double left, top, width, height;  // in pixels × the twips-per-pixel factor
   };
   const std::vector<Case> cases = {
-      {100, 200, 32, 34},
-      {100.4, 200.6, 31.6, 34.4},
-      {0, 0, 1, 1},
-      {512.49, 77.51, 76, 13},
+      {100, 200, 32, 34}, {100.4, 200.6, 31.6, 34.4}, {0.5, 1.5, 32.5, 34},  // halves round away from zero
+      {-4, 0, 32, 34},                                                       // left of the primary screen
+      {0, 0, 1, 1},       {512.49, 77.51, 76, 13},
   };
   plat::Form& f = a.Make("Twips", {0, 0, 10, 10}, plat::RGB(255, 255, 255), plat::Border::None);
   f.Show();

@@ -53,6 +53,7 @@ class QtAdapter {
   }
 
   void RefuseShapes(bool refuse) { p_->RefuseShapes(refuse); }
+  plat::HWND ForeignWindow() const { return desk_.root(); }
 
   bool PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -33,6 +33,7 @@ class SimAdapter {
   }
 
   void RefuseShapes(bool refuse) { sim_.RefuseShapes(refuse); }
+  plat::HWND ForeignWindow() const { return 0xf00d; }  // never one of the simulation's
 
   bool PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
     const std::int64_t end = sim_.Now() + timeout.count();

@@ -129,38 +129,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClickOnOverlappingForms,
                                          Overlap{"PlainForm", false, false, 20, 20, true}),
                          ByName<Overlap>);
 
-struct Placement {
-  const char* name;
-  double left, top, width, height;  // twips
-  ::RECT expected;                  // screen pixels
-};
-
-class StagePlacement : public Win32Forms, public testing::WithParamInterface<Placement> {};
-
-TEST_P(StagePlacement, TwipsBecomeTheNearestPixelOfTheWindow) {
-  const Placement& c = GetParam();
+// Twips become the nearest pixels as on every platform (tests/contract);
+// Windows would also make a window of no height, which the forms never are.
+TEST_F(Win32Forms, AWindowIsAPixelHighAtLeast) {
   auto form = Stage();
-  form->SetWidth(c.width);
-  form->SetHeight(c.height);
-  form->Move(c.left, c.top);
+  form->SetWidth(480);
+  form->SetHeight(7);
+  form->Move(7.4, 14);
   ::RECT r;
   GetWindowRect(W(form->hwnd()), &r);
-  EXPECT_EQ(r.left, c.expected.left);
-  EXPECT_EQ(r.top, c.expected.top);
-  EXPECT_EQ(r.right, c.expected.right);
-  EXPECT_EQ(r.bottom, c.expected.bottom);
-  // Reads give back the twips that were set.
-  EXPECT_EQ(form->Left(), c.left);
-  EXPECT_EQ(form->Width(), c.width);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 1);
+  EXPECT_EQ(r.right, 32);
+  EXPECT_EQ(r.bottom, 2);
+  EXPECT_EQ(form->Height(), 7);
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, StagePlacement,
-                         testing::Values(Placement{"WholePixels", 150, 300, 1140, 195, {10, 20, 86, 33}},
-                                         Placement{"HalfPixelsRoundAway", 7.5, 22.5, 487.5, 510, {1, 2, 34, 36}},
-                                         Placement{
-                                             "BelowHalfRoundsDownButASizeStaysAPixel", 7.4, 14, 480, 7, {0, 1, 32, 2}},
-                                         Placement{"NegativeLeft", -60, 0, 480, 510, {-4, 0, 28, 34}}),
-                         ByName<Placement>);
 
 TEST_F(Win32Forms, TheDialogHasAFixedFrameACaptionAndACloseBoxOnlyAndNoTaskbarButton) {
   auto box = Dialog();
@@ -244,36 +227,6 @@ TEST_F(Win32Forms, ADpiChangeKeepsTheDialogsClientAreaInsideTheFrameOfTheNewDpi)
   }
 }
 
-TEST_F(Win32Forms, AModalFormBlocksEveryOtherFormUntilItIsUnloadedAndReturnsAtOnce) {
-  auto stage = Stage();
-  auto box = Dialog();
-  stage->Show();
-  box->ShowModal();
-  EXPECT_TRUE(box->Visible());
-  EXPECT_FALSE(IsWindowEnabled(W(stage->hwnd())));
-  EXPECT_TRUE(IsWindowEnabled(W(box->hwnd())));
-  auto later = Stage();  // made while the box is up
-  EXPECT_FALSE(IsWindowEnabled(W(later->hwnd())));
-  int clicks = 0;
-  stage->MouseDown = [&](int) { ++clicks; };
-  box->Unload();
-  EXPECT_TRUE(IsWindowEnabled(W(stage->hwnd())));
-  EXPECT_TRUE(IsWindowEnabled(W(later->hwnd())));
-  Press(stage->hwnd(), WM_LBUTTONDOWN, 1, 1);
-  EXPECT_EQ(clicks, 1);
-}
-
-TEST_F(Win32Forms, TheCloseBoxOnlyAsksTheForm) {
-  auto box = Dialog();
-  int asked = 0;
-  box->QueryClose = [&] { ++asked; };
-  PostMessageW(W(box->hwnd()), WM_CLOSE, 0, 0);
-  p.DoEvents();
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(box->Loaded());
-  EXPECT_TRUE(IsWindow(W(box->hwnd())));
-}
-
 struct PressCase {
   const char* name;
   UINT msg;
@@ -319,29 +272,6 @@ TEST_F(Win32Forms, AHiddenLabelTakesNoClicks) {
   Press(mbox->hwnd(), WM_LBUTTONDOWN, 2, 2);
   EXPECT_EQ(labelClicks, 0);
   EXPECT_EQ(formClicks, 1);
-}
-
-TEST_F(Win32Forms, EnterPressesTheDefaultButtonOnly) {
-  auto box = Dialog();
-  plat::CommandButton* ok = box->AddButton(
-      {.name = "Command1", .caption = "OK", .left = 3075, .top = 480, .width = 795, .height = 345, .isDefault = true});
-  int pressed = 0;
-  ok->Click = [&] { ++pressed; };
-  const ::HWND button = FindWindowExW(W(box->hwnd()), nullptr, L"BUTTON", L"OK");
-  ASSERT_NE(button, nullptr);
-  EXPECT_TRUE(GetWindowLongPtrW(button, GWL_STYLE) & BS_DEFPUSHBUTTON);
-  box->ShowModal();
-  PostMessageW(button, WM_KEYDOWN, VK_RETURN, 0);
-  p.DoEvents();
-  EXPECT_EQ(pressed, 1);
-
-  auto plain = Dialog();
-  plat::CommandButton* other = plain->AddButton({.name = "Command2", .caption = "No", .width = 795, .height = 345});
-  int otherPressed = 0;
-  other->Click = [&] { ++otherPressed; };
-  PostMessageW(W(plain->hwnd()), WM_KEYDOWN, VK_RETURN, 0);
-  p.DoEvents();
-  EXPECT_EQ(otherPressed, 0);
 }
 
 TEST_F(Win32Forms, TheButtonsClickMayUnloadItsOwnForm) {
@@ -491,41 +421,27 @@ TEST_F(Win32Forms, WhatChangedBeforeASleepIsPaintedWithoutAPump) {
   ReleaseDC(W(form->hwnd()), dc);
 }
 
-TEST_F(Win32Forms, ATimerTicksAtItsIntervalWhileEnabledAndNeverOtherwise) {
+// A timer's ticks, their rules being every platform's (tests/contract), come
+// on the grid of its interval: a waitable timer, not WM_TIMER's coarse ticks.
+TEST_F(Win32Forms, ATimersTicksComeAtItsInterval) {
   auto form = Stage();
   plat::Timer* timer = form->AddTimer("Timer2", 200);
-  EXPECT_EQ(timer->Interval(), 200);
   std::vector<Clock::time_point> ticks;
   timer->Tick = [&] { ticks.push_back(Clock::now()); };
-
-  const auto pumpFor = [&](std::chrono::milliseconds d) {
-    const auto end = Clock::now() + d;
-    while (Clock::now() < end) p.WaitEvents(int(std::max<double>(1, Ms(end - Clock::now()))));
-  };
-  pumpFor(450ms);
-  EXPECT_TRUE(ticks.empty()) << "a timer is created disabled";
-
   timer->SetEnabled(true);
   const auto enabled = Clock::now();
-  pumpFor(150ms);
-  timer->SetEnabled(true);  // does not restart it
-  pumpFor(1150ms);
+  const auto end = enabled + 1300ms;
+  while (Clock::now() < end) p.WaitEvents(int(std::max<double>(1, Ms(end - Clock::now()))));
   timer->SetEnabled(false);
   ASSERT_GE(ticks.size(), 5u);
   EXPECT_GE(Ms(ticks.front() - enabled), 190);
-  EXPECT_LT(Ms(ticks.front() - enabled), 260) << "enabling it again must not restart it";
+  EXPECT_LT(Ms(ticks.front() - enabled), 260);
   std::vector<double> periods;
   for (std::size_t i = 1; i < ticks.size(); ++i) periods.push_back(Ms(ticks[i] - ticks[i - 1]));
   std::sort(periods.begin(), periods.end());
   const double median = periods[periods.size() / 2];
   EXPECT_GE(median, 190);
   EXPECT_LE(median, 230);
-
-  const std::size_t count = ticks.size();
-  pumpFor(500ms);
-  EXPECT_EQ(ticks.size(), count) << "a disabled timer ticks no more";
-  form->Unload();
-  EXPECT_FALSE(timer->Enabled());
 }
 
 // --- the screen -----------------------------------------------------------------

@@ -16,12 +16,6 @@
 
 namespace {
 
-// Case names for parameterised suites.
-template <class Case>
-std::string ByName(const testing::TestParamInfo<Case>& c) {
-  return c.param.name;
-}
-
 using plat::win32::Win32Platform;
 using win32_test::SystemWindowRegion;
 
@@ -67,56 +61,21 @@ TEST_P(PoseRegion, ReadBackWithGetWindowRgnEqualsItsOutlineRecord) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPose, PoseRegion, testing::Range(0, sprites::kPoseCount), PoseName);
 
-struct Refusal {
-  const char* name;
-  // keep: a form that must outlive the call.
-  plat::HWND (*window)(Win32Platform& p, std::unique_ptr<plat::Form>& keep);
-};
-
-class RefusedSetWindowRgn : public Win32Regions, public testing::WithParamInterface<Refusal> {};
-
-TEST_P(RefusedSetWindowRgn, LeavesTheRegionWithTheCaller) {
-  std::unique_ptr<plat::Form> keep;
-  const plat::HWND target = GetParam().window(p, keep);
+// A refused region stays the caller's on every platform (tests/contract);
+// here the platform still knows the form, so GDI itself refuses.
+TEST_F(Win32Regions, AFormWhoseWindowTheSystemDestroyedRefusesARegionThatStaysTheCallers) {
+  auto form = NewForm();
+  DestroyWindow(reinterpret_cast<::HWND>(form->hwnd()));
   const plat::HRGN rgn = p.CreateRectRgn(0, 0, 10, 10);
   ASSERT_NE(rgn, 0u);
-  EXPECT_EQ(p.SetWindowRgn(target, rgn, true), 0);
+  EXPECT_EQ(p.SetWindowRgn(form->hwnd(), rgn, true), 0);
   EXPECT_EQ(p.LiveRegionCount(), 1);
   EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
-  // Still the caller's: it can be used and deleted.
-  const plat::HRGN other = p.CreateRectRgn(5, 0, 20, 10);
-  EXPECT_EQ(p.CombineRgn(rgn, rgn, other, plat::RGN_OR), plat::SIMPLEREGION);
-  ASSERT_NE(p.RegionOf(rgn), nullptr);
-  EXPECT_EQ(p.RegionOf(rgn)->Rects(), (std::vector<plat::RECT>{{0, 0, 20, 10}}));
   EXPECT_TRUE(p.DeleteObject(rgn));
-  EXPECT_TRUE(p.DeleteObject(other));
   EXPECT_EQ(p.LiveRegionCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, RefusedSetWindowRgn,
-    testing::Values(Refusal{"NoWindow", [](Win32Platform&, std::unique_ptr<plat::Form>&) -> plat::HWND { return 0; }},
-                    Refusal{"AnUnloadedForm",
-                            [](Win32Platform& p, std::unique_ptr<plat::Form>&) -> plat::HWND {
-                              auto form = p.CreateForm({.name = "frmCom"});
-                              const plat::HWND h = form->hwnd();
-                              form->Unload();
-                              return h;
-                            }},
-                    Refusal{"AWindowNotOfTheProgram",
-                            [](Win32Platform&, std::unique_ptr<plat::Form>&) -> plat::HWND {
-                              return reinterpret_cast<plat::HWND>(GetDesktopWindow());
-                            }},
-                    // The platform still knows the form, so GDI itself refuses.
-                    Refusal{"AFormWhoseWindowTheSystemDestroyed",
-                            [](Win32Platform& p, std::unique_ptr<plat::Form>& keep) -> plat::HWND {
-                              keep = p.CreateForm({.name = "frmCom"});
-                              DestroyWindow(reinterpret_cast<::HWND>(keep->hwnd()));
-                              return keep->hwnd();
-                            }}),
-    ByName<Refusal>);
-
-TEST_F(Win32Regions, DressingAWindowTwiceHoldsOneHandleAndUnloadingReleasesIt) {
+TEST_F(Win32Regions, DressingAWindowTwiceHoldsOneHandleTheSystemsOwn) {
   sprites::frm_RGN_Picture store;
   const sprites::PoseContext c{p, store, "test"};
   auto form = NewForm();
@@ -128,9 +87,6 @@ TEST_F(Win32Regions, DressingAWindowTwiceHoldsOneHandleAndUnloadingReleasesIt) {
   EXPECT_EQ(p.LiveRegionCount(), 1);
   EXPECT_EQ(p.WindowOwnedRegionCount(), 1);
   EXPECT_EQ(SystemWindowRegion(form->hwnd()), RecordRegion(sprites::kBoyReady));
-  form->Unload();
-  EXPECT_EQ(p.LiveRegionCount(), 0);
-  EXPECT_EQ(p.WindowOwnedRegionCount(), 0);
 }
 
 TEST_F(Win32Regions, AWindowOwnedHandleIsRefusedToEveryRegionCall) {

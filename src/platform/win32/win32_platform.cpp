@@ -127,7 +127,7 @@ Win32Platform::~Win32Platform() {
 
 bool Win32Platform::ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) {
   // Only the program's own windows are shaped.
-  if (forms_.count(hwnd) == 0) return false;
+  if (forms_.count(hwnd) == 0 || refuseShapes_) return false;
   ::HRGN given = nullptr;
   if (region != nullptr) {
     given = SystemRegion(*region, scale_);

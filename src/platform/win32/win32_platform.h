@@ -93,6 +93,8 @@ class Win32Platform final : public PlatformBase {
   int Scale() const { return scale_; }
   // The menu's thread (for tests).
   MenuThread* Menus() { return menus_.get(); }
+  // Behaves as a window system that refuses every shape (for tests).
+  void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
 
  private:
   friend class Win32Form;
@@ -131,6 +133,7 @@ class Win32Platform final : public PlatformBase {
   std::unique_ptr<MenuThread> menus_;
   bool comeForwardLetThrough_ = false;
   int scale_ = 1;
+  bool refuseShapes_ = false;
   std::string appTitle_;
   Timing timing_{kTimerTick};
 };
