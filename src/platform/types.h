@@ -22,6 +22,12 @@ constexpr std::uint8_t GetRValue(COLORREF c) { return std::uint8_t(c); }
 constexpr std::uint8_t GetGValue(COLORREF c) { return std::uint8_t(c >> 8); }
 constexpr std::uint8_t GetBValue(COLORREF c) { return std::uint8_t(c >> 16); }
 
+// A colour of the system's, not a value: the high bit set and the system
+// colour's index (as GetSysColor takes it) in the low byte. The forms give
+// it the colour the desktop has for it.
+constexpr COLORREF vbWindowText = 0x80000008;  // the text of windows
+constexpr bool IsSystemColour(COLORREF c) { return (c & 0x80000000u) != 0; }
+
 // Left and top inside, right and bottom the first column and row outside.
 struct RECT {
   std::int32_t left, top, right, bottom;

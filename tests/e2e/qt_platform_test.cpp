@@ -659,11 +659,16 @@ TEST_F(QtPlatformTest, LinesArePaintedInTheirColourAcrossTheForm) {
   plat::Form& f = Make("Lines", {600, 400, 40, 20});
   f.AddLine({"Line1(2)", -9 * TPPX(), 5 * TPPY(), 700 * TPPX(), 5 * TPPY(), RGB(255, 0, 0), 1});
   f.AddLine({"Line1(3)", -3 * TPPX(), 12 * TPPY(), 700 * TPPX(), 12 * TPPY(), RGB(0, 0, 255), 3});
+  // The system's text colour, as the desktop's palette has it.
+  f.AddLine({"Line1(4)", -3 * TPPX(), 17 * TPPY(), 700 * TPPX(), 17 * TPPY(), plat::vbWindowText, 1});
+  const std::uint32_t text = QApplication::palette().color(QPalette::Active, QPalette::WindowText).rgb() & 0xffffffu;
+  ASSERT_NE(text, 0xffffffu);
   ASSERT_NO_FATAL_FAILURE(ShowAndWait(f, 610, 405, 0xff0000));
   const e2e::Capture c = desk.Grab({600, 400, 40, 20});
   for (int x : {0, 20, 39}) {
     EXPECT_EQ(c.At(600 + x, 405), 0xff0000u) << x;
     EXPECT_EQ(c.At(600 + x, 412), 0x0000ffu) << x;
+    EXPECT_EQ(c.At(600 + x, 417), text) << x;
     EXPECT_EQ(c.At(600 + x, 408), 0xffffffu) << x;
   }
 }

@@ -308,6 +308,22 @@ TEST_F(Win32Forms, ThePictureIsPaintedUnscaledAtTheCorner) {
   ReleaseDC(W(form->hwnd()), dc);
 }
 
+TEST_F(Win32Forms, ALineInTheSystemsTextColourIsPaintedInIt) {
+  auto form = Stage();
+  form->SetWidth(10 * 15);
+  form->SetHeight(10 * 15);
+  form->SetBackColor(plat::RGB(255, 255, 255));
+  form->AddLine({"Line1(3)", -15, 5 * 15, 200, 5 * 15, plat::vbWindowText, 1});
+  form->AddLine({"Line1(4)", -15, 7 * 15, 200, 7 * 15, plat::RGB(0, 0, 255), 1});
+  form->Show();
+  UpdateWindow(W(form->hwnd()));
+  HDC dc = GetDC(W(form->hwnd()));
+  EXPECT_EQ(GetPixel(dc, 3, 5), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(GetPixel(dc, 3, 7), plat::RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 3, 6), plat::RGB(255, 255, 255));
+  ReleaseDC(W(form->hwnd()), dc);
+}
+
 TEST_F(Win32Forms, MsgBoxShowsTheTextWithAnOkButtonOnlyAndReturnsWhenClosed) {
   struct Seen {
     bool found = false;

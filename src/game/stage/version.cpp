@@ -51,9 +51,10 @@ void mver_Click(Game& g) {
                   .font = t.font,
                   .transparent = true});
 
-  // The rule under the texts: three lines that run past the right edge.
+  // The rule under the texts: three lines that run past the right edge, the
+  // middle one in the line colour a form has by default, its text colour.
   box.AddLine({"Line1(2)", -135, 870, 10330, 870, RGB(255, 255, 255), 1});
-  box.AddLine({"Line1(3)", -45, 885, 10330, 885, RGB(128, 128, 128), 2});
+  box.AddLine({"Line1(3)", -45, 885, 10330, 885, plat::vbWindowText, 2});
   box.AddLine({"Line1(4)", -60, 870, 10330, 870, RGB(255, 255, 255), 1});
 
   box.AddImage({"Image1", 180, 225, 480, 480, icon});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -76,6 +77,11 @@ class ImageWidget final : public QWidget {
 };
 
 }  // namespace
+
+QColor ToQColor(COLORREF c) {
+  if (c == vbWindowText) return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 int VbButton(Qt::MouseButton b) {
   switch (b) {

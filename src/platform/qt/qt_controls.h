@@ -22,7 +22,8 @@ namespace plat::qt {
 
 class LabelWidget;
 
-inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+// A colour, a system colour (vbWindowText) as the application's palette has it.
+QColor ToQColor(COLORREF c);
 // vbLeftButton, vbRightButton, vbMiddleButton; 0 for any other button.
 int VbButton(Qt::MouseButton b);
 

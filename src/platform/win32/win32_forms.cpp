@@ -510,7 +510,8 @@ void Win32Form::Paint() {
     if (image.picture)
       static_cast<const Win32Picture&>(*image.picture).Paint(mem, PxX(image.left) * s, PxY(image.top) * s, s);
   for (const LineSpec& line : lines_) {
-    LOGBRUSH brush{BS_SOLID, line.color, 0};
+    const COLORREF colour = IsSystemColour(line.color) ? GetSysColor(int(line.color & 0xff)) : line.color;
+    LOGBRUSH brush{BS_SOLID, colour, 0};
     HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, DWORD(std::max(line.widthPx, 1) * s), &brush, 0,
                             nullptr);
     HGDIOBJ oldPen = SelectObject(mem, pen);
