@@ -118,7 +118,7 @@ QtForm::QtForm(const FormHost& host, const FormSpec& spec)
   widget_->back = ToQColor(spec.backColor);
   if (spec.icon) widget_->setWindowIcon(QIcon(static_cast<const QtPicture&>(*spec.icon).pixmap));
   fixedSize_ = dialog;
-  Place();
+  Place(Change::Sized);
   hwnd_ = HWND(widget_->winId());
   x11::SetIdentity(hwnd_, spec.name, kProgramName);
   // Set once: a new bounding shape leaves the input shape alone.
@@ -128,8 +128,10 @@ QtForm::QtForm(const FormHost& host, const FormSpec& spec)
 
 QtForm::~QtForm() { Unload(); }
 
-void QtForm::Place() {
-  const QRect r(Px(left_), Px(top_), std::max(Px(width_), 1), std::max(Px(height_), 1));
+void QtForm::Place(Change) {
+  const RECT px = ClientPx();
+  const int s = drawing_.scale;
+  const QRect r(px.left * s, px.top * s, (px.right - px.left) * s, (px.bottom - px.top) * s);
   if (fixedSize_) widget_->setFixedSize(r.size());
   const QSize size = widget_->size();
   // setGeometry, unlike move, places the client area, also under a frame.

@@ -67,7 +67,7 @@ class QtForm final : public PlacedForm {
 
  private:
   int Px(double twips) const { return drawing_.Px(twips); }
-  void Place() override;
+  void Place(Change what) override;
   void EndModal();
   double Ratio() const;  // Qt's device pixel ratio for the window
   static x11::ShapeRect NativeRect(const QRect& logical, double ratio);

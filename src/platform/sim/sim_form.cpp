@@ -89,7 +89,8 @@ void SimTimer::Deliver(std::int64_t due) {
 
 // --- forms -----------------------------------------------------------------
 
-SimForm::SimForm(SimPlatform::Impl& impl, WindowData& data) : impl_(&impl), data_(&data) {
+SimForm::SimForm(SimPlatform::Impl& impl, WindowData& data)
+    : PlacedForm(data.state.width, data.state.height), impl_(&impl), data_(&data) {
   data_->form = this;
 }
 
@@ -122,29 +123,14 @@ void SimForm::Close(const char* what) {
 
 plat::HWND SimForm::hwnd() const { return Alive() ? data_->state.hwnd : 0; }
 
-void SimForm::Move(double left, double top) {
-  if (!Alive()) return;
-  data_->state.left = left;
-  data_->state.top = top;
-  Record("move");
+void SimForm::Place(Change what) {
+  WindowState& s = data_->state;
+  s.left = left_;
+  s.top = top_;
+  s.width = width_;
+  s.height = height_;
+  Record(what == Change::Moved ? "move" : "size");
 }
-
-void SimForm::SetWidth(double twips) {
-  if (!Alive()) return;
-  data_->state.width = twips;
-  Record("size");
-}
-
-void SimForm::SetHeight(double twips) {
-  if (!Alive()) return;
-  data_->state.height = twips;
-  Record("size");
-}
-
-double SimForm::Left() const { return Alive() ? data_->state.left : 0; }
-double SimForm::Top() const { return Alive() ? data_->state.top : 0; }
-double SimForm::Width() const { return Alive() ? data_->state.width : 0; }
-double SimForm::Height() const { return Alive() ? data_->state.height : 0; }
 
 void SimForm::Show() {
   if (!Alive()) return;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/placed_form.h"
 #include "platform/sim/sim_platform.h"
 
 namespace sim {
@@ -117,19 +118,12 @@ class SimTimer final : public plat::Timer {
   std::optional<SimPlatform::Impl::Key> pending_;
 };
 
-class SimForm final : public plat::Form {
+class SimForm final : public plat::PlacedForm {
  public:
   SimForm(SimPlatform::Impl& impl, WindowData& data);
   ~SimForm() override;
 
   plat::HWND hwnd() const override;
-  void Move(double left, double top) override;
-  void SetWidth(double twips) override;
-  void SetHeight(double twips) override;
-  double Left() const override;
-  double Top() const override;
-  double Width() const override;
-  double Height() const override;
   void Show() override;
   void Hide() override;
   bool Visible() const override;
@@ -163,6 +157,8 @@ class SimForm final : public plat::Form {
   SimTimer* FindTimer(const std::string& name) const;
 
  private:
+  // Records the change, the window's state holding the twips as set.
+  void Place(Change what) override;
   void Close(const char* what);
 
   SimPlatform::Impl* impl_;

@@ -352,7 +352,7 @@ Win32Form::Win32Form(Win32Platform& platform, const FormSpec& spec)
   }
   platform_.FormCreated(hwnd(), this);
   if (platform_.ModalBlocks(this)) SetBlocked(true);
-  Place();
+  Place(Change::Sized);
 }
 
 Win32Form::~Win32Form() { Unload(); }
@@ -367,13 +367,14 @@ int Win32Form::Scale() const { return platform_.Scale(); }
 }
 
 ::RECT Win32Form::WindowRectAt(UINT dpi) const {
-  const ::RECT client = ToScreenPx(PxX(left_), PxY(top_), std::max(PxX(width_), 1), std::max(PxY(height_), 1));
+  const RECT px = ClientPx();
+  const ::RECT client = ToScreenPx(px.left, px.top, px.right - px.left, px.bottom - px.top);
   // The twips are the client area's; a dialog's frame lies outside it.
   return WindowRectForClient(client, DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
                              DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
 }
 
-void Win32Form::Place() {
+void Win32Form::Place(Change) {
   if (!Loaded()) return;
   const ::RECT r = WindowRectAt(WindowDpi(hwnd_));
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,

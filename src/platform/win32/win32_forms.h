@@ -93,7 +93,7 @@ class Win32Form final : public PlacedForm {
   // A logical-pixel rectangle of the client area in screen pixels.
   ::RECT ToScreenPx(int left, int top, int width, int height) const;
   // Puts the window where its twips say, at the current scale.
-  void Place() override;
+  void Place(Change what) override;
   // The window's rectangle there, its frame measured at dpi.
   ::RECT WindowRectAt(UINT dpi) const;
   // Lets the form and its controls take input or not (a modal form is up).

@@ -361,7 +361,7 @@ void Win32Platform::ApplyScreenChange() {
   if (scale != scale_) {
     scale_ = scale;
     for (auto& [hwnd, form] : forms_) {
-      form->Place();
+      form->Place(PlacedForm::Change::Sized);
       RescaleWindowRegion(hwnd);
       form->Invalidate(nullptr);
     }
