@@ -9,6 +9,8 @@ find_package(X11 QUIET)
 if(X11_FOUND AND X11_Xext_FOUND)
   add_executable(bench_probe ${CMAKE_CURRENT_SOURCE_DIR}/probe.cpp)
   target_link_libraries(bench_probe PRIVATE X11::X11 X11::Xext)
+  # It drives the bouts as the end-to-end tests' player does.
+  target_include_directories(bench_probe PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
 endif()
 # The busy desktop: activity on ordinary windows, and a dock the game follows.
 if(X11_FOUND)

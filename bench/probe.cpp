@@ -21,6 +21,7 @@
 // ConfigureNotify plus the window's offset inside it; it is viewable when it
 // and its frame are both mapped.
 #include "proc.h"
+#include "tick_rhythm.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -599,9 +600,6 @@ int Startup(const Options& o) {
 // The pointer while the program is at rest and during a still bout: away
 // from every window of the stage.
 constexpr int kRestX = 200, kRestY = 200;
-// A driven bout waggles between these, and flicks between the two heights.
-constexpr int kWaggleX[2] = {400, 440};
-constexpr int kFlickY[2] = {250, 500};
 
 struct Bout {
   int match = 0, index = 0;
@@ -692,54 +690,24 @@ int Match(const Options& o) {
     return press;
   };
 
-  // The driver: one flip of the pointer between every two samples. A tick
-  // shows itself by its first hop; the flip comes 100 ms later, well before
-  // the next sample. A tick with two hops runs past the next tick, which is
-  // then lost, so the spare flip waits for the one after. Without a visible
-  // tick it flips every 200 ms.
-  bool driving = false;
-  int side = 0, hopsInTick = 0;
-  double lastMarker = 0, lastFlip = 0;
-  bool markerFlipped = true;
-  auto flip = [&] {
-    side ^= 1;
-    pointer.MoveTo(kWaggleX[side], kFlickY[side]);
-    lastFlip = NowMs();
-  };
-  std::map<Window, int> lastY;
-  obs.onEvent = [&](const Event& e) {
-    if (e.kind != Kind::Move || (e.role != "frmPlayer" && e.role != "frmCom")) return;
-    const auto prev = lastY.find(e.w);
-    const bool hopUp = prev != lastY.end() && e.y == prev->second - 2;
-    lastY[e.w] = e.y;
-    if (!driving || !hopUp) return;
-    if (e.t - lastMarker > 150) {
-      lastMarker = e.t;
-      hopsInTick = 1;
-      markerFlipped = false;
-    } else {
-      ++hopsInTick;
-    }
-  };
-  auto startDriving = [&](double t) {
-    driving = true;
-    lastMarker = t;  // as if a tick had just come: the first is due 200 ms on
-    hopsInTick = 1;
-    markerFlipped = false;
+  // The driver: the rhythm of a player who wins by the game's rules
+  // (tests/e2e/tick_rhythm.h), on what this observer sees of the stage.
+  std::optional<e2e::TickRhythm> rhythm;
+  auto startDriving = [&] {
+    const Win* boy = obs.Find("frmPlayer");
+    if (boy == nullptr) return;
+    rhythm.emplace(boy->y, boy->x);
+    const e2e::TickRhythm::Move m = rhythm->Start(e2e::TickRhythm::Clock::now());
+    pointer.MoveTo(m.x, m.y);
   };
   auto drive = [&] {
-    if (!driving) return;
-    const double now = NowMs();
-    if (!markerFlipped) {
-      if (now >= lastMarker + 100) {
-        flip();
-        markerFlipped = true;
-      }
-      return;
-    }
-    double next = lastMarker + (hopsInTick >= 2 ? 500 : 300);
-    while (next <= lastFlip) next += 200;
-    if (now >= next) flip();
+    const Win* boy = obs.Find("frmPlayer");
+    const Win* bear = obs.Find("frmCom");
+    if (!rhythm || boy == nullptr || bear == nullptr) return;
+    const auto now = e2e::TickRhythm::Clock::now();
+    if (!rhythm->Due({boy->x, boy->y, bear->y, obs.Viewable("FrmMbox")}, now)) return;
+    const e2e::TickRhythm::Move m = rhythm->Take(now);
+    pointer.MoveTo(m.x, m.y);
   };
 
   std::vector<Bout> bouts;
@@ -765,7 +733,7 @@ int Match(const Options& o) {
         Die("the bout did not start");
       bout.play = NowMs();
       bout.atPlay = ReadUsage(pid);
-      if (bout.driven) startDriving(bout.play);
+      if (bout.driven) startDriving();
       if (!WaitFor(
               obs, pid, [&] { return !obs.Viewable("FrmMbox"); }, 120000, drive))
         Die("the wrestlers never met");
@@ -775,7 +743,7 @@ int Match(const Options& o) {
         Die("the bout did not end");
       bout.atEnd = ReadUsage(pid);
       bout.end = NowMs();
-      driving = false;
+      rhythm.reset();
       pointer.MoveTo(kRestX, kRestY);
       // The winner is the one that did not fall: the loser moves last.
       const Event* last = nullptr;
