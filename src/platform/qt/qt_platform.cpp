@@ -136,6 +136,8 @@ QtPlatform::QtPlatform(double userScaleFactor)
     return it == forms_.end() ? std::nullopt : it->second->PlacedOnItsScreen();
   });
 
+  presses_ = x11::PressFilter::Open();
+
   desktop_ = x11::DesktopWatch::Open();
   if (desktop_) {
     auto* notifier = new QSocketNotifier(desktop_->Fd(), QSocketNotifier::Read, context_.get());
