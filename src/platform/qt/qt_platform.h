@@ -21,7 +21,8 @@
 //                runs from the next loop that runs events
 //   screen       the primary RandR monitor and its work area as this
 //                program reads them (x11_desktop.h, work_area.h), kept until
-//                the desktop changes; ScreenChanged from the loop when what
+//                the desktop changes, held above Plasma's drawn panels on a
+//                Plasma Wayland session (plasma_panels.h); ScreenChanged from the loop when what
 //                it reads differs after a change of the docks, the root's
 //                work-area properties or the monitors, or after Qt's primary
 //                screen changed; changes that arrive together, or within a
@@ -44,6 +45,7 @@
 #include <QMetaObject>
 
 #include "platform/platform_base.h"
+#include "platform/qt/plasma_watch.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_move_echoes.h"
 #include "platform/qt/x11_presses.h"
@@ -150,6 +152,7 @@ class QtPlatform : public PlatformBase {
   std::unique_ptr<x11::CompositingWatch> compositing_;
   std::unique_ptr<x11::MoveEchoes> moveEchoes_;
   std::unique_ptr<x11::PressFilter> presses_;
+  std::unique_ptr<PlasmaWatch> plasma_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;
