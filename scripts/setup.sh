@@ -59,7 +59,7 @@ TESTS=(
 # GStreamer's source for mutter's screen casts.
 TESTS_DEBIAN13=(
   plasma-workspace plasma-desktop kactivitymanagerd
-  pipewire wireplumber gstreamer1.0-pipewire python3-gi gir1.2-gstreamer-1.0
+  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base python3-gi gir1.2-gstreamer-1.0
 )
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program

@@ -60,6 +60,9 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
       GTEST_SKIP() << "needs Plasma's shell in a KWin session that can be read (with_kwin.sh --plasma --in-sway)";
     sprites::RGN_LoadData();
     ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("FrmMbox").empty(); }, 10s));
+    // Plasma floats its panel in with an animation once it has loaded.
+    const std::optional<int> top = PanelTopOnceItIs(std::nullopt, 20s);
+    ASSERT_TRUE(top && *top < desk.WorkArea().bottom()) << "no panel floating above the work area's bottom";
     game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
     ASSERT_TRUE(desk.WaitForStage(*this)) << "the stage never appeared";
   }
@@ -88,7 +91,7 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
     floating_ = on;
   }
 
-  // The panel's drawn top once three pictures in a row show it at want (or
+  // The panel's drawn top once five pictures in a row show it at want (or
   // anywhere, without want): Plasma slides a panel in as it comes and as it
   // changes.
   std::optional<int> PanelTopOnceItIs(std::optional<int> want, std::chrono::milliseconds timeout) {
@@ -99,7 +102,7 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
           const std::optional<int> now = PanelTop(e2e::ScreenShot(desk));
           same = now && now == top ? same + 1 : 0;
           top = now;
-          return same >= 2 && (!want || *top == *want);
+          return same >= 4 && (!want || *top == *want);
         },
         timeout);
     return top;

@@ -8,7 +8,8 @@
 #
 # PATH is the pointer driver (kwin_pointer.c): a desktop file written here
 # names it with X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input, which is
-# how KWin decides to offer that protocol to a program.
+# how KWin 5 decides to offer that protocol to a program; KWin 6 runs with
+# its permission checks off (KWIN_WAYLAND_NO_PERMISSION_CHECKS).
 #
 # --plasma: Plasma's shell too (plasmashell and its activity manager, as
 # Wayland clients, in a session that names itself KDE), with the desktop and
@@ -135,7 +136,9 @@ DESKTOP
 cp /usr/bin/kwin_wayland "$tmp/kwin_wayland"  # cp drops the file capability
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
 # KWin ends when the session command it started ends.
-dbus-run-session -- "$tmp/kwin_wayland" "${backend[@]}" --xwayland --width "$WIDTH" --height "$HEIGHT" \
+# KWin 6 looks the program up through KService and did not find it by that
+# desktop file; in this private session its permission checks are off.
+KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 dbus-run-session -- "$tmp/kwin_wayland" "${backend[@]}" --xwayland --width "$WIDTH" --height "$HEIGHT" \
   --socket "dosukoi-$$" --no-lockscreen --no-global-shortcuts --no-kactivities \
   --exit-with-session "$self --inside $tmp $*" 2>"$tmp/kwin.log" || true
 if [[ -e $tmp/output ]]; then
