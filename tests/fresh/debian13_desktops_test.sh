@@ -8,9 +8,10 @@
 # the waggle run on mutter 48 (Wayland, its own pointer; the screen through
 # its ScreenCast API), KWin 6 with plasmashell (its fake input; the floating
 # panel in a picture of KWin nested in sway), XFCE 4.20 with its compositor
-# and i3 4.24 with i3bar. Then the package that scripts/package.sh built on
+# and i3 4.24 with i3bar. The package that scripts/package.sh built on
 # Debian 12 (fresh_root_test.sh leaves it in its work dir) is installed with
-# apt, and a normal user gets its version and its stage on a private desktop.
+# apt first, into the bare root, and at the end a normal user gets its
+# version and its stage on a private desktop.
 #
 #   tests/fresh/debian13_desktops_test.sh <source dir> <work dir> <package dir> <version>
 #
@@ -72,6 +73,9 @@ if ((inside)); then
   }
   cp "$package" "$root/root/"
   ((status)) || step clone 'git -c advice.detachedHead=false clone dosukoi.bundle dosukoi' || status=1
+  # The package of Debian 12 first, so that apt finds its dependencies among
+  # Debian 13's packages in a root that has none of them yet.
+  ((status)) || step install "apt-get install -y ./$(basename "$package")" || status=1
   ((status)) || step setup 'cd dosukoi && scripts/setup.sh tests' || status=1
   # What the suites need: the program, the test program and its helpers.
   ((status)) || step build 'cd dosukoi && cmake --preset release >/dev/null &&
@@ -81,8 +85,7 @@ if ((inside)); then
   if ((status == 0)); then
     grep -E '^ *[0-9]+/[0-9]+ Test' "$work/suites.log" | sed 's/^/    /'
   fi
-  # The package of Debian 12, for a normal user of Debian 13.
-  ((status)) || step install "apt-get install -y ./$(basename "$package")" || status=1
+  # The package of Debian 12, run by a normal user of Debian 13.
   cat >"$root/root/stage-as-user.sh" <<'SH'
 set -euo pipefail
 dosukoi --version
