@@ -187,7 +187,9 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     // The same picture; by name too where the stage's has one (Xwayland 24
     // under mutter 48 names no cursor of the root's, the arrow it is).
     EXPECT_EQ(desk.CursorPicture(), stagePicture);
-    if (!stageCursor.empty()) EXPECT_EQ(desk.CursorName(), stageCursor);
+    if (!stageCursor.empty()) {
+      EXPECT_EQ(desk.CursorName(), stageCursor);
+    }
     EXPECT_NE(desk.KeyboardFocus(), catcher) << "the catcher has the keyboard focus";
     EXPECT_FALSE(stagePicture.empty());
 
