@@ -74,8 +74,9 @@ if ((inside)); then
   cp "$package" "$root/root/"
   ((status)) || step clone 'git -c advice.detachedHead=false clone dosukoi.bundle dosukoi' || status=1
   # The package of Debian 12 first, so that apt finds its dependencies among
-  # Debian 13's packages in a root that has none of them yet.
-  ((status)) || step install "apt-get install -y ./$(basename "$package")" || status=1
+  # Debian 13's packages in a root that has none of them yet (mmdebstrap
+  # leaves no package lists: apt reads them first, as on a user's machine).
+  ((status)) || step install "apt-get update -q && apt-get install -y ./$(basename "$package")" || status=1
   ((status)) || step setup 'cd dosukoi && scripts/setup.sh tests' || status=1
   # What the suites need: the program, the test program and its helpers.
   ((status)) || step build 'cd dosukoi && cmake --preset release >/dev/null &&
