@@ -38,10 +38,13 @@ me=$(realpath "${BASH_SOURCE[0]}")
 source "$(dirname "$me")/root_common.sh"
 
 # The end-to-end entries run in the root: CTest's names in the Release build.
-readonly SUITES='^(e2e_mutter|e2e_menu_phases_mutter|e2e_compositor_mutter_wayland|e2e_menu_phases_kwin|e2e_plasma_panel|e2e_workarea_xfce|e2e_compositor_xfwm4|e2e_i3|e2e_workarea_i3)$'
+# The menu in every phase runs on KWin's session; on mutter's the menu and its
+# picks are those of OnePressOnWayland in e2e_mutter (the host's mutter runs
+# every phase).
+readonly SUITES='^(e2e_mutter|e2e_compositor_mutter_wayland|e2e_menu_phases_kwin|e2e_plasma_panel|e2e_workarea_xfce|e2e_compositor_xfwm4|e2e_i3|e2e_workarea_i3)$'
 # Each of them must be there: a desktop whose packages are missing leaves
 # its entry out of the build.
-readonly SUITE_COUNT=9
+readonly SUITE_COUNT=8
 
 # --- inside the private mount and PID namespace ------------------------------
 if ((inside)); then
@@ -56,6 +59,10 @@ if ((inside)); then
   }
   echo "    $((SECONDS - started)) s"
   [[ -s $root/etc/resolv.conf ]] || cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # A root thrown away at the end: dpkg need not sync every file, nor man-db
+  # index every manual page it installs.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+  chroot "$root" /bin/sh -c 'echo "man-db man-db/auto-update boolean false" | debconf-set-selections' || true
   for node in null zero full random urandom tty; do
     [[ -c $root/dev/$node && ! -L $root/dev/$node ]] || {
       echo "FAIL: this machine cannot make a fresh root: mmdebstrap made no device $root/dev/$node (no mknod here?)" >&2
