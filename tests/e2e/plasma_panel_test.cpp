@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +61,11 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
       GTEST_SKIP() << "needs Plasma's shell in a KWin session that can be read (with_kwin.sh --plasma --in-sway)";
     sprites::RGN_LoadData();
     ASSERT_TRUE(e2e::WaitUntil([&] { return desk.FindByRole("FrmMbox").empty(); }, 10s));
-    // Plasma floats its panel in with an animation once it has loaded.
-    const std::optional<int> top = PanelTopOnceItIs(std::nullopt, 20s);
-    ASSERT_TRUE(top && *top < desk.WorkArea().bottom()) << "no panel floating above the work area's bottom";
+    // Plasma draws its panel on the edge first and floats it in once it has
+    // loaded (seconds later on a busy machine).
+    const int bottom = desk.WorkArea().bottom();
+    const std::optional<int> top = PanelTopOnceItIs([&](int t) { return t < bottom; }, 30s);
+    ASSERT_TRUE(top && *top < bottom) << "no panel floating above the work area's bottom";
     game = std::make_unique<e2e::Program>(DOSUKOI_EXE);
     ASSERT_TRUE(desk.WaitForStage(*this)) << "the stage never appeared";
   }
@@ -91,10 +94,10 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
     floating_ = on;
   }
 
-  // The panel's drawn top once five pictures in a row show it at want (or
-  // anywhere, without want): Plasma slides a panel in as it comes and as it
-  // changes.
-  std::optional<int> PanelTopOnceItIs(std::optional<int> want, std::chrono::milliseconds timeout) {
+  // The panel's drawn top once five pictures in a row show it where wanted
+  // (anywhere, without wanted): Plasma slides a panel in as it comes and as
+  // it changes.
+  std::optional<int> PanelTopOnceItIs(const std::function<bool(int)>& wanted, std::chrono::milliseconds timeout) {
     std::optional<int> top;
     int same = 0;
     e2e::WaitUntil(
@@ -102,10 +105,13 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
           const std::optional<int> now = PanelTop(e2e::ScreenShot(desk));
           same = now && now == top ? same + 1 : 0;
           top = now;
-          return same >= 4 && (!want || *top == *want);
+          return same >= 4 && (!wanted || wanted(*top));
         },
         timeout);
     return top;
+  }
+  std::optional<int> PanelTopOnceItIs(int want, std::chrono::milliseconds timeout) {
+    return PanelTopOnceItIs([want](int t) { return t == want; }, timeout);
   }
 
   e2e::Desktop desk;
@@ -114,7 +120,7 @@ class StageOnPlasma : public ::testing::Test, protected e2e::StageWindows {
 };
 
 TEST_F(StageOnPlasma, TheRingStandsOnTheFloatingPanelsDrawnTop) {
-  const std::optional<int> top = PanelTopOnceItIs(std::nullopt, 10s);
+  const std::optional<int> top = PanelTopOnceItIs(nullptr, 10s);
   ASSERT_TRUE(top) << "no panel in the picture";
   // The fault this guards: KWin's work area ends below the drawn top.
   EXPECT_LT(*top, desk.WorkArea().bottom()) << "the panel does not float above the work area's bottom";
@@ -134,7 +140,7 @@ TEST_F(StageOnPlasma, TheRingStandsOnTheFloatingPanelsDrawnTop) {
 }
 
 TEST_F(StageOnPlasma, FollowsThePanelDownWhenItStopsFloatingAndUpWhenItFloatsAgain) {
-  const std::optional<int> floatingTop = PanelTopOnceItIs(std::nullopt, 10s);
+  const std::optional<int> floatingTop = PanelTopOnceItIs(nullptr, 10s);
   ASSERT_TRUE(floatingTop) << "no panel in the picture";
   ASSERT_NO_FATAL_FAILURE(SetFloating(false));
   // Not floating, the panel is drawn on the screen's edge, where KWin's
