@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what a command needs on Debian 12, by group:
+# Installs what a command needs on Debian 12 (or 13), by group:
 #
 #   scripts/setup.sh [GROUP...]     (no group: build)
 #
@@ -9,7 +9,7 @@
 #   package   the Debian package and its checks: scripts/package.sh
 #   tests     everything the test command runs: GoogleTest, Google Benchmark,
 #             XTest, the other desktops and compositors (with desktop and
-#             package)
+#             package); on Debian 13 also Plasma's shell and PipeWire
 #   windows   the MinGW-w64 cross compiler and Wine, for the Windows program
 #             and its tests
 #
@@ -54,6 +54,13 @@ TESTS=(
   # client code wayland-scanner generates
   kwin-wayland libwayland-dev plasma-wayland-protocols pkg-config
 )
+# Debian 13's desktops that the tests also run on there: Plasma's shell and
+# its desktop (with the activity manager it insists on), and PipeWire with
+# GStreamer's source for mutter's screen casts.
+TESTS_DEBIAN13=(
+  plasma-workspace plasma-desktop kactivitymanagerd
+  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base python3-gi gir1.2-gstreamer-1.0
+)
 WINDOWS=(
   # cross compiler, GoogleTest's sources and zlib for the Windows test program
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
@@ -74,7 +81,10 @@ for group in "${groups[@]}"; do
     build) packages+=("${BUILD[@]}") ;;
     desktop) packages+=("${DESKTOP[@]}") ;;
     package) packages+=("${PACKAGE[@]}") ;;
-    tests) packages+=("${BUILD[@]}" "${DESKTOP[@]}" "${PACKAGE[@]}" "${TESTS[@]}") ;;
+    tests)
+      packages+=("${BUILD[@]}" "${DESKTOP[@]}" "${PACKAGE[@]}" "${TESTS[@]}")
+      if [[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}") == trixie ]]; then packages+=("${TESTS_DEBIAN13[@]}"); fi
+      ;;
     windows) packages+=("${WINDOWS[@]}") ;;
     *)
       echo "setup: unknown group '$group' (build, desktop, package, tests, windows)" >&2

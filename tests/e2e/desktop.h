@@ -223,6 +223,9 @@ class Desktop {
   // The name of the cursor the X server shows (XFixes), e.g. "left_ptr";
   // empty when it has none. In cursor_name.cpp, which only e2e_tests links.
   std::string CursorName() const;
+  // The cursor the X server shows as a picture: its width, height and hot
+  // spot, then its ARGB pixels; empty when it has none.
+  std::vector<std::uint32_t> CursorPicture() const;
 
   // The pointer through XTEST (MouseMove returns once the server has it
   // there); buttons and keys through xdotool.

@@ -184,11 +184,17 @@ TEST_F(PointerCatcherOnWayland, WaggleOverANativeWindowShovesAndAFlickThrows) {
     // The pointer is seen over the native window now, with the cursor the
     // stage shows.
     const std::string stageCursor = desk.CursorName();
+    const std::vector<std::uint32_t> stagePicture = desk.CursorPicture();
     ASSERT_TRUE(pointer->To(700, 260));
     ASSERT_TRUE(XSeesPointerAt(700, 260, 2s)) << "the X server does not follow the pointer during the bout";
-    EXPECT_EQ(desk.CursorName(), stageCursor);
+    // The same picture; by name too where the stage's has one (Xwayland 24
+    // under mutter 48 names no cursor of the root's, the arrow it is).
+    EXPECT_EQ(desk.CursorPicture(), stagePicture);
+    if (!stageCursor.empty()) {
+      EXPECT_EQ(desk.CursorName(), stageCursor);
+    }
     EXPECT_NE(desk.KeyboardFocus(), catcher) << "the catcher has the keyboard focus";
-    EXPECT_FALSE(stageCursor.empty());
+    EXPECT_FALSE(stagePicture.empty());
 
     // Far from the stage, a move once in every tick of the game: the boy
     // shoves toward the bear (his window moves right) in every tick, and a

@@ -10,7 +10,10 @@
 # The command sees DISPLAY (mutter's XWayland) and XAUTHORITY, WAYLAND_DISPLAY,
 # DBUS_SESSION_BUS_ADDRESS, DOSUKOI_WM=mutter, DOSUKOI_INPUT=0 (XTEST input
 # would bypass the compositor: move the pointer through RemoteDesktop, see
-# mutter_pointer.py) and DOSUKOI_PANEL=none.
+# mutter_pointer.py) and DOSUKOI_PANEL=none. Where PipeWire and GStreamer's
+# PipeWire source are installed the session runs a PipeWire daemon, and the
+# command sees DOSUKOI_SCREENSHOT, which saves the monitor as the PPM file
+# named after it through mutter's ScreenCast API (mutter_screenshot.py).
 #
 # mutter starts XWayland only where /tmp/.X11-unix has mode 1777. Where it
 # has not (and we are root), the session runs in a mount namespace of its own
@@ -45,14 +48,28 @@ case ${1:-} in
       echo 1 >"$tmp/status"
       exit 0
     fi
+    # Where PipeWire is installed, mutter's screen casts give the screen.
+    screencast_pids=()
+    if command -v pipewire >/dev/null && command -v wireplumber >/dev/null &&
+      /usr/bin/python3 -c 'import gi; gi.require_version("Gst", "1.0")' 2>/dev/null; then
+      pipewire >"$tmp/pipewire.log" 2>&1 &
+      screencast_pids+=($!)
+      wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || {
+        echo "with_mutter: pipewire did not start:" >&2
+        cat "$tmp/pipewire.log" >&2
+      }
+      wireplumber >"$tmp/wireplumber.log" 2>&1 &
+      screencast_pids+=($!)
+      export DOSUKOI_SCREENSHOT="$(dirname "$self")/mutter_screenshot.py"
+    fi
     export QT_QPA_PLATFORM=xcb DOSUKOI_WM=mutter DOSUKOI_INPUT=0 DOSUKOI_PANEL=none DOSUKOI_PANEL_HEIGHT=0
     set +e
     # mutter's standard error is its log; the command's goes to the output.
     "$@" 2>&1
     echo $? >"$tmp/status"
     set -e
-    kill "$foot_pid" 2>/dev/null || true
-    wait "$foot_pid" 2>/dev/null || true
+    kill "$foot_pid" "${screencast_pids[@]}" 2>/dev/null || true
+    wait "$foot_pid" "${screencast_pids[@]}" 2>/dev/null || true
     exit 0
     ;;
   --private-x11)

@@ -5,6 +5,7 @@
 # them, `scripts/play.sh --virtual` must save a screenshot that shows the
 # stage and `scripts/package.sh` must write the package; apt then installs
 # the package in the same root and a normal user starts `dosukoi --version`.
+# The package is left in <work dir> for debian13_desktops_test.sh.
 #
 #   tests/fresh/fresh_root_test.sh <source dir> <work dir> <version>
 #
@@ -33,37 +34,7 @@ src=$1 work=$2 version=$3
 root=$work/root
 me=$(realpath "${BASH_SOURCE[0]}")
 
-# Mount points under the root, from this process's mount table (the fifth
-# field, with octal escapes as the kernel writes them).
-mounts_under_root() {
-  local escaped=${root//\\/\\134}
-  escaped=${escaped// /\\040}
-  escaped=${escaped//$'\t'/\\011}
-  escaped=${escaped//$'\n'/\\012}
-  ROOT=$escaped awk '$5 == ENVIRON["ROOT"] || index($5, ENVIRON["ROOT"] "/") == 1 {print $5}' /proc/self/mountinfo
-}
-
-# Runs a command in the root as root, with the environment of a new login
-# and nothing of this one's but the number of build jobs.
-in_root() {
-  local -a env_args=(HOME=/root TERM=dumb LANG=C.UTF-8 LOGNAME=root USER=root
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
-  [[ -z ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]] || env_args+=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL")
-  chroot "$root" /usr/bin/env -i "${env_args[@]}" /bin/bash -c "cd /root && $1"
-}
-
-# step NAME COMMAND: runs COMMAND in the root, its output in <work>/NAME.log;
-# on failure shows the end of the log.
-step() {
-  local name=$1 started=$SECONDS
-  echo "--- $name"
-  if ! in_root "$2" >"$work/$name.log" 2>&1; then
-    tail -n 60 "$work/$name.log" >&2
-    echo "FAIL: $name (the whole log: $work/$name.log)" >&2
-    return 1
-  fi
-  echo "    $((SECONDS - started)) s"
-}
+source "$(dirname "$me")/root_common.sh"
 
 # --- inside the private mount and PID namespace ------------------------------
 if ((inside)); then
@@ -92,42 +63,8 @@ if ((inside)); then
     }
   done
 
-  # New instances only, on directories of the root itself: a symbolic link
-  # there could lead the mount out of it.
-  mounted=()
-  mount_new() {
-    local type=$1 options=$2 dir=$root/$3
-    if [[ -L $dir || ! -d $dir ]]; then
-      echo "FAIL: $dir is not a directory of the root" >&2
-      return 1
-    fi
-    mount -t "$type" -o "$options" "$type" "$dir"
-    mounted+=("$dir")
-  }
-  unmount_all() {
-    local i dir pid left=()
-    # Whatever the commands left running in the root (its /proc shows this
-    # namespace's processes only, and this shell is 1).
-    for dir in "$root"/proc/[0-9]*; do
-      pid=${dir##*/}
-      [[ ! -d $dir ]] || ((pid == 1)) || left+=("$pid")
-    done
-    if ((${#left[@]})); then
-      echo "ending processes left in the root: ${left[*]}" >&2
-      kill -TERM "${left[@]}" 2>/dev/null || true
-      sleep 1
-      kill -KILL "${left[@]}" 2>/dev/null || true
-    fi
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-      umount "${mounted[i]}" || echo "FAIL: cannot unmount ${mounted[i]}" >&2
-    done
-    mounted=()
-  }
   trap 'unmount_all; [[ -z $(mounts_under_root) ]] || exit 3' EXIT
-  mount_new proc nosuid,nodev,noexec proc
-  mount_new sysfs ro,nosuid,nodev,noexec sys
-  mount_new tmpfs nosuid,nodev,mode=1777 dev/shm
-  mount_new devpts newinstance,ptmxmode=0666,mode=0620,gid=5,nosuid,noexec dev/pts
+  mount_root_filesystems
 
   status=0
   # The tree as committed, cloned the way a newcomer clones it.
@@ -150,6 +87,10 @@ if ((inside)); then
   fi
   shot=$root/root/dosukoi/build/stage.png
   if [[ -f $shot && ! -L $shot ]]; then cp "$shot" "$work/stage.png"; fi
+  # The package, for the test that installs it on Debian 13.
+  for deb in "$root/root/dosukoi/build/package/dosukoi_${version}_"*.deb; do
+    if [[ -f $deb && ! -L $deb ]]; then cp "$deb" "$work/"; fi
+  done
 
   trap - EXIT
   unmount_all
@@ -204,6 +145,7 @@ find /var/cache/apt/archives -maxdepth 1 -name '*.deb' |
   awk 'NR == FNR {wanted[$0]; next} {name = $0; sub(/.*\//, "", name); sub(/_.*/, "", name)} name in wanted' \
     "$work/wanted" - >"$work/cached-debs"
 
+rm -f "$work/dosukoi_${version}_"*.deb "$work/stage.png"
 # A root left by an earlier run goes first, by the same rule.
 if [[ -e $root ]]; then
   [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
@@ -230,22 +172,10 @@ if ((status == 0)); then
   # The stage in the screenshot: the ring stands centred on the work area's
   # bottom edge, just above the 30-pixel panel of the 1280x800 desktop, and
   # the message box above it; the desktop colour everywhere far from it.
-  shot=$work/stage.png
-  desktop='#3a6ea5'
-  # share X Y W H: the share of the rectangle's pixels that are not the
-  # desktop colour.
-  share() {
-    convert "$shot" -crop "$3x$4+$1+$2" +repage -fill white +opaque "$desktop" -fill black -opaque "$desktop" \
-      -colorspace gray -format '%[fx:mean]' info:
-  }
-  if [[ ! -f $shot ]]; then
+  if [[ ! -f $work/stage.png ]]; then
     fail "scripts/play.sh --virtual saved no screenshot"
-  elif [[ $(identify -format '%wx%h' "$shot") != 1280x800 ]]; then
-    fail "the screenshot is $(identify -format '%wx%h' "$shot"), not the 1280x800 desktop"
   else
-    awk -v s="$(share 0 0 400 400)" 'BEGIN {exit !(s == 0)}' || fail "the screenshot's top left is not the desktop"
-    awk -v s="$(share 620 764 40 6)" 'BEGIN {exit !(s == 1)}' || fail "no ring at the bottom centre of the work area"
-    awk -v s="$(share 540 630 200 140)" 'BEGIN {exit !(s > 0.05)}' || fail "no stage above the ring"
+    while read -r problem; do fail "$problem"; done < <(stage_picture_problems "$work/stage.png")
   fi
 fi
 

@@ -145,6 +145,9 @@ QtPlatform::QtPlatform(double userScaleFactor)
     return it == forms_.end() ? std::nullopt : it->second->PlacedOnItsScreen();
   });
 
+  presses_ = x11::PressFilter::Open();
+  plasma_ = PlasmaWatch::Open(xwayland_, [this] { NoteScreenChange(); });
+
   desktop_ = x11::DesktopWatch::Open();
   if (desktop_) {
     auto* notifier = new QSocketNotifier(desktop_->Fd(), QSocketNotifier::Read, context_.get());
@@ -207,9 +210,10 @@ bool QtPlatform::ReadScreen() {
                                    screen->geometry().size() * screen->devicePixelRatio()));
     if (desktop_) {
       ++desktopReadings_;
-      const x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), stageColumnPx_ * devicePerGame);
+      x11::WorkArea area = x11::ComputeWorkArea(desktop_->Read(), stageColumnPx_ * devicePerGame);
       monitorDevicePx = area.monitor;
       info.screenPx = Logical(area.monitor, devicePerGame);
+      if (plasma_) area.area = x11::HoldAbovePlasmaPanels(area.monitor, area.area, plasma_->Panels());
       info.workAreaPx = Logical(area.area, devicePerGame);
       // The reads may have queued events, which wake no socket notifier.
       QTimer::singleShot(0, context_.get(), [this] { TakeDesktopEvents(); });

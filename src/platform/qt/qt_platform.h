@@ -21,11 +21,15 @@
 //                runs from the next loop that runs events
 //   screen       the primary RandR monitor and its work area as this
 //                program reads them (x11_desktop.h, work_area.h), kept until
-//                the desktop changes; ScreenChanged from the loop when what
+//                the desktop changes, held above Plasma's drawn panels on a
+//                Plasma Wayland session (plasma_panels.h); ScreenChanged from the loop when what
 //                it reads differs after a change of the docks, the root's
 //                work-area properties or the monitors, or after Qt's primary
 //                screen changed; changes that arrive together, or within a
 //                few milliseconds of the first, make one reading and one call
+//   input        Qt's mouse events; a press or release of a button that Qt
+//                would be given twice, from two devices with the same server
+//                time, reaches it once (x11_presses.h)
 //   pointer      on XWayland, while a form's timer runs (the game runs them
 //                only during a bout) and no modal box is open, a pointer
 //                catcher (x11.h) covers the primary monitor directly below
@@ -41,9 +45,11 @@
 #include <QMetaObject>
 
 #include "platform/platform_base.h"
+#include "platform/qt/plasma_watch.h"
 #include "platform/qt/qt_form_host.h"
 #include "platform/qt/x11.h"
 #include "platform/qt/x11_move_echoes.h"
+#include "platform/qt/x11_presses.h"
 
 class QMenu;
 class QObject;
@@ -102,6 +108,8 @@ class QtPlatform : public PlatformBase {
   int DesktopReadings() const { return desktopReadings_; }
   // How many echoes of a stage window's move Qt was spared (for tests).
   long MoveEchoesDropped() const { return moveEchoes_ ? moveEchoes_->Dropped() : 0; }
+  // How many presses and releases seen twice Qt was given once (for tests).
+  long PressesDropped() const { return presses_ ? presses_->Dropped() : 0; }
 
  protected:
   bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
@@ -135,6 +143,8 @@ class QtPlatform : public PlatformBase {
   std::unique_ptr<x11::DesktopWatch> desktop_;
   std::unique_ptr<x11::CompositingWatch> compositing_;
   std::unique_ptr<x11::MoveEchoes> moveEchoes_;
+  std::unique_ptr<x11::PressFilter> presses_;
+  std::unique_ptr<PlasmaWatch> plasma_;
   // Owns the platform's signal connections: they go with the platform.
   std::unique_ptr<QObject> context_;
   QMetaObject::Connection geometryChanged_, availableChanged_, dpiChanged_;
