@@ -146,7 +146,7 @@ QtPlatform::QtPlatform(double userScaleFactor)
   });
 
   presses_ = x11::PressFilter::Open();
-  plasma_ = PlasmaWatch::Open(xwayland_, [this] { NoteScreenChange(); });
+  plasma_ = PlasmaWatch::Open(formHost_.drawing.xwayland, [this] { NoteScreenChange(); });
 
   desktop_ = x11::DesktopWatch::Open();
   if (desktop_) {
