@@ -11,6 +11,7 @@
 
 // After the Qt headers: Xlib's macros (None, Bool, ...) clash with them.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -21,6 +22,7 @@
 
 #include "platform/identity.h"
 #include "platform/qt/qt_connection.h"
+#include "platform/qt/x11_reads.h"
 
 namespace plat::x11 {
 
@@ -72,19 +74,17 @@ void SetString(Display* d, Window w, Atom property, const std::string& value) {
                   int(value.size()));
 }
 
-std::vector<unsigned long> Longs(Display* d, Window w, Atom property, Atom type) {
-  std::vector<unsigned long> out;
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 32)
-      out.assign(reinterpret_cast<const unsigned long*>(data), reinterpret_cast<const unsigned long*>(data) + count);
-    XFree(data);
-  }
-  return out;
+xcb_connection_t* Xcb(Display* d) { return XGetXCBConnection(d); }
+
+// A property of 32-bit values of the window, as Xlib's window and atom ids.
+std::vector<unsigned long> Longs(Display* d, Window w, Atom property) {
+  const auto values = Cardinals(Xcb(d), xcb_window_t(w), xcb_atom_t(property));
+  return {values.begin(), values.end()};
+}
+
+std::vector<Window> Children(Display* d, Window w) {
+  const auto kids = x11::Children(Xcb(d), xcb_window_t(w));
+  return {kids.begin(), kids.end()};
 }
 
 bool Has(const std::vector<unsigned long>& atoms, Atom a) {
@@ -93,29 +93,15 @@ bool Has(const std::vector<unsigned long>& atoms, Atom a) {
 
 // Panels and windows kept above stand above every normal window.
 bool InAboveLayer(Display* d, Window client) {
-  return Has(Longs(d, client, Intern(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM), Intern(d, "_NET_WM_WINDOW_TYPE_DOCK")) ||
-         Has(Longs(d, client, Intern(d, "_NET_WM_STATE"), XA_ATOM), Intern(d, "_NET_WM_STATE_ABOVE"));
-}
-
-std::vector<Window> Children(Display* d, Window w, Window* parent = nullptr) {
-  Window root = 0, up = 0;
-  Window* kids = nullptr;
-  unsigned int n = 0;
-  std::vector<Window> out;
-  if (XQueryTree(d, w, &root, &up, &kids, &n)) {
-    if (kids != nullptr) out.assign(kids, kids + n);
-    if (parent != nullptr) *parent = up;
-  }
-  if (kids != nullptr) XFree(kids);
-  return out;
+  return Has(Longs(d, client, Intern(d, "_NET_WM_WINDOW_TYPE")), Intern(d, "_NET_WM_WINDOW_TYPE_DOCK")) ||
+         Has(Longs(d, client, Intern(d, "_NET_WM_STATE")), Intern(d, "_NET_WM_STATE_ABOVE"));
 }
 
 // The child of the root that holds a managed window: its frame.
 Window FrameOf(Display* d, Window client) {
   const Window root = DefaultRootWindow(d);
   for (int depth = 0; depth < 8; ++depth) {
-    Window parent = 0;
-    Children(d, client, &parent);
+    const Window parent = Parent(Xcb(d), xcb_window_t(client));
     if (parent == 0 || parent == root) return client;
     client = parent;
   }
@@ -125,7 +111,7 @@ Window FrameOf(Display* d, Window client) {
 // openbox keeps every window it manages below its supporting-WM-check
 // window, a child of the root.
 bool ManagerStacksBelowItsCheckWindow(Display* d, Window frame) {
-  const auto check = Longs(d, DefaultRootWindow(d), Intern(d, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+  const auto check = Longs(d, DefaultRootWindow(d), Intern(d, "_NET_SUPPORTING_WM_CHECK"));
   if (check.empty()) return false;
   const auto stack = Children(d, DefaultRootWindow(d));
   const auto checkAt = std::find(stack.begin(), stack.end(), Window(check.front()));
@@ -160,7 +146,7 @@ void SetSkipTaskbarBeforeMap(std::uintptr_t window) {
   Display* d = QtDisplay();
   if (d == nullptr) return;
   const Atom state = Intern(d, "_NET_WM_STATE");
-  std::vector<Atom> atoms = Longs(d, window, state, XA_ATOM);
+  std::vector<Atom> atoms = Longs(d, window, state);
   for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
     const Atom a = Intern(d, name);
     if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
@@ -189,7 +175,7 @@ void RaiseLikeANormalWindow(std::uintptr_t window) {
   if (d == nullptr) return;
   const Window root = DefaultRootWindow(d);
   // Bottom to top; empty without a window manager.
-  const auto clients = Longs(d, root, Intern(d, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  const auto clients = Longs(d, root, Intern(d, "_NET_CLIENT_LIST_STACKING"));
   Window topNormal = 0, lowestAbove = 0;
   for (auto it = clients.rbegin(); it != clients.rend() && topNormal == 0; ++it) {
     (InAboveLayer(d, *it) ? lowestAbove : topNormal) = *it;
@@ -298,11 +284,9 @@ void SetServerFill(std::uintptr_t window, std::optional<std::uint32_t> pixel) {
   if (c == nullptr) return;
   const auto w = xcb_window_t(window);
   // The rest of the mask is Qt's: read, not assumed.
-  xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+  const auto attributes = Take(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w));
   if (attributes == nullptr) return;
   const std::uint32_t mask = attributes->your_event_mask;
-  std::free(attributes);
   if (pixel) {
     const std::uint32_t values[] = {*pixel, mask & ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE)};
     xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);

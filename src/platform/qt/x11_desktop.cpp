@@ -47,6 +47,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/qt/qt_connection.h"
+#include "platform/qt/x11_reads.h"
 
 namespace plat::x11 {
 namespace {
@@ -68,69 +69,14 @@ constexpr std::array<const char*, kAtomCount> kAtomNames = {
 // _GTK_WORKAREAS_D<n> for the first desktops.
 constexpr int kGtkDesktops = 32;
 
-// A reply of the server, owned; null when the request failed (its error is
-// dropped: a window that went away meanwhile reads as nothing).
-struct FreeReply {
-  void operator()(void* p) const { free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-template <class T, class Cookie>
-Reply<T> Take(T* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**), xcb_connection_t* c, Cookie cookie) {
-  xcb_generic_error_t* error = nullptr;
-  Reply<T> r(reply(c, cookie, &error));
-  free(error);
-  return r;
+bool HasDockType(const std::vector<std::uint32_t>& type, std::uint32_t dockAtom) {
+  return std::find(type.begin(), type.end(), dockAtom) != type.end();
 }
 
-// One property of many windows in one round trip: the requests go out
-// together and the replies are collected after.
-std::vector<std::vector<std::uint32_t>> Cardinals(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
-                                                  xcb_atom_t property) {
-  std::vector<xcb_get_property_cookie_t> cookies;
-  cookies.reserve(windows.size());
-  for (xcb_window_t w : windows)
-    cookies.push_back(xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096));
-  std::vector<std::vector<std::uint32_t>> out(windows.size());
-  for (std::size_t i = 0; i < cookies.size(); ++i) {
-    const auto reply = Take(xcb_get_property_reply, c, cookies[i]);
-    if (reply != nullptr && reply->format == 32) {
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-      out[i].assign(v, v + xcb_get_property_value_length(reply.get()) / 4);
-    }
-  }
-  return out;
-}
-
-std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
-  return Cardinals(c, std::vector<xcb_window_t>{w}, property).front();
-}
-
-// The children of many windows in one round trip.
-std::vector<std::vector<xcb_window_t>> Children(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
-  std::vector<xcb_query_tree_cookie_t> cookies;
-  for (xcb_window_t w : windows) cookies.push_back(xcb_query_tree(c, w));
-  std::vector<std::vector<xcb_window_t>> out(windows.size());
-  for (std::size_t i = 0; i < cookies.size(); ++i) {
-    if (const auto reply = Take(xcb_query_tree_reply, c, cookies[i])) {
-      const xcb_window_t* kids = xcb_query_tree_children(reply.get());
-      out[i].assign(kids, kids + xcb_query_tree_children_length(reply.get()));
-    }
-  }
-  return out;
-}
-
-// Whether the window has the property at all (an empty list counts).
-bool HasProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
-  const auto reply =
-      Take(xcb_get_property_reply, c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
-  return reply != nullptr && reply->type != XCB_ATOM_NONE;
-}
-
+// A dock: of dock type, or with a strut.
 bool IsDock(const std::vector<std::uint32_t>& type, const std::vector<std::uint32_t>& partial,
             const std::vector<std::uint32_t>& strut, std::uint32_t dockAtom) {
-  return std::find(type.begin(), type.end(), dockAtom) != type.end() || partial.size() >= 12 || strut.size() >= 4;
+  return HasDockType(type, dockAtom) || partial.size() >= 12 || strut.size() >= 4;
 }
 
 constexpr long kDockMask = StructureNotifyMask | PropertyChangeMask;
@@ -302,18 +248,29 @@ bool DesktopWatch::TakeEvents() {
 void DesktopWatch::Sync() { XSync(d_, False); }
 
 DesktopState DesktopWatch::Read() {
-  auto atom = [this](std::size_t i) { return xcb_atom_t(atoms_[i]); };
   xcb_connection_t* c = XGetXCBConnection(d_);
-  const Window root = DefaultRootWindow(d_);
   DesktopState s;
+  ReadRoot(c, s);
+  const Candidates found = GatherCandidates(c);
+  const std::vector<std::uint32_t> docks = ReadDocks(c, found, s);
+  clients_.clear();
+  clients_.insert(found.clients.begin(), found.clients.end());
+  WatchOnly(Wanted(found.windows, found.topOf, docks));
+  MeasureDocks(c, docks, s);
+  return s;
+}
+
+void DesktopWatch::ReadRoot(xcb_connection_t* c, DesktopState& s) {
+  auto atom = [this](std::size_t i) { return xcb_atom_t(atoms_[i]); };
+  const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
   const RECT rootRect = RootRect(d_);
   s.rootWidth = rootRect.right;
   s.rootHeight = rootRect.bottom;
   if (randrMonitors_) s.monitors = Monitors(d_);
 
-  const auto current = Cardinals(c, xcb_window_t(root), atom(kCurrentDesktop));
+  const auto current = Cardinals(c, root, atom(kCurrentDesktop));
   const std::size_t desktop = current.empty() ? 0 : current.front();
-  const auto workArea = Cardinals(c, xcb_window_t(root), atom(kWorkArea));
+  const auto workArea = Cardinals(c, root, atom(kWorkArea));
   rootValues_.clear();
   rootValues_[atoms_[kCurrentDesktop]] = current;
   rootValues_[atoms_[kWorkArea]] = workArea;
@@ -322,23 +279,25 @@ DesktopState DesktopWatch::Read() {
     s.netWorkArea = RECT{std::int32_t(r[0]), std::int32_t(r[1]), std::int32_t(r[0] + r[2]), std::int32_t(r[1] + r[3])};
   }
   if (desktop < std::size_t(kGtkDesktops)) {
-    const auto gtk = Cardinals(c, xcb_window_t(root), atom(kAtomCount + desktop));
+    const auto gtk = Cardinals(c, root, atom(kAtomCount + desktop));
     rootValues_[atoms_[kAtomCount + desktop]] = gtk;
     for (std::size_t i = 0; i + 4 <= gtk.size(); i += 4) {
       s.gtkWorkAreas.push_back(RECT{std::int32_t(gtk[i]), std::int32_t(gtk[i + 1]), std::int32_t(gtk[i] + gtk[i + 2]),
                                     std::int32_t(gtk[i + 1] + gtk[i + 3])});
     }
   }
+}
 
-  // The candidates: the root's children, the windows in them (a frame holds
-  // its client there), and the manager's clients wherever they are.
+DesktopWatch::Candidates DesktopWatch::GatherCandidates(xcb_connection_t* c) {
+  // The root's children, the windows in them (a frame holds its client
+  // there), and the manager's clients wherever they are.
+  const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
+  Candidates found;
   std::vector<xcb_window_t> tops;
-  const auto rootChildren = Children(c, {xcb_window_t(root)});
-  for (xcb_window_t w : rootChildren.front()) {
+  for (xcb_window_t w : Children(c, root)) {
     if (!IsQtWindow(w)) tops.push_back(w);
   }
-  std::vector<xcb_window_t> candidates = tops;
-  std::map<xcb_window_t, xcb_window_t> topOf;
+  found.windows.assign(tops.begin(), tops.end());
   // The manager's own windows in its frames are its decorations: dozens
   // on a desktop of many windows, and never docks.
   managerCheck_ = ManagerCheck(c);
@@ -346,49 +305,51 @@ DesktopState DesktopWatch::Read() {
   auto managers = [&](std::uint32_t w) { return managerCheck_ != 0 && (w & ~idMask) == (managerCheck_ & ~idMask); };
   const auto inner = Children(c, tops);
   for (std::size_t i = 0; i < tops.size(); ++i) {
-    topOf[tops[i]] = tops[i];
+    found.topOf[tops[i]] = tops[i];
     for (xcb_window_t w : inner[i]) {
       if (managers(w)) continue;
-      candidates.push_back(w);
-      topOf[w] = tops[i];
+      found.windows.push_back(w);
+      found.topOf[w] = tops[i];
     }
   }
-  const auto clients = Cardinals(c, xcb_window_t(root), atom(kClientList));
-  for (std::uint32_t w : clients) {
-    if (topOf.count(w) == 0) candidates.push_back(w);
+  found.clients = Cardinals(c, root, xcb_atom_t(atoms_[kClientList]));
+  for (std::uint32_t w : found.clients) {
+    if (found.topOf.count(w) == 0) found.windows.push_back(w);
   }
-  const auto types = Cardinals(c, candidates, atom(kWindowType));
-  const auto partials = Cardinals(c, candidates, atom(kStrutPartial));
-  const auto struts = Cardinals(c, candidates, atom(kStrut));
+  return found;
+}
 
+std::vector<std::uint32_t> DesktopWatch::ReadDocks(xcb_connection_t* c, const Candidates& found, DesktopState& s) {
+  const auto types = Cardinals(c, found.windows, xcb_atom_t(atoms_[kWindowType]));
+  const auto partials = Cardinals(c, found.windows, xcb_atom_t(atoms_[kStrutPartial]));
+  const auto struts = Cardinals(c, found.windows, xcb_atom_t(atoms_[kStrut]));
   dockTree_.clear();
-  std::vector<xcb_window_t> docks;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const bool dockType =
-        std::find(types[i].begin(), types[i].end(), std::uint32_t(atoms_[kWindowTypeDock])) != types[i].end();
-    if (!dockType && partials[i].size() < 12 && struts[i].size() < 4) continue;
+  std::vector<std::uint32_t> docks;
+  for (std::size_t i = 0; i < found.windows.size(); ++i) {
+    if (!IsDock(types[i], partials[i], struts[i], std::uint32_t(atoms_[kWindowTypeDock]))) continue;
     DockWindow dock{};
-    dock.dockType = dockType;
+    dock.dockType = HasDockType(types[i], std::uint32_t(atoms_[kWindowTypeDock]));
     if (partials[i].size() >= 12) dock.strutPartial.assign(partials[i].begin(), partials[i].begin() + 12);
     if (struts[i].size() >= 4) dock.strut.assign(struts[i].begin(), struts[i].begin() + 4);
     s.docks.push_back(dock);
-    docks.push_back(candidates[i]);
-    dockTree_.insert(candidates[i]);
-    if (topOf.count(candidates[i]) != 0) dockTree_.insert(topOf[candidates[i]]);
+    const std::uint32_t w = found.windows[i];
+    docks.push_back(w);
+    dockTree_.insert(w);
+    if (const auto top = found.topOf.find(w); top != found.topOf.end()) dockTree_.insert(top->second);
   }
+  return docks;
+}
 
-  clients_.clear();
-  clients_.insert(clients.begin(), clients.end());
-  WatchOnly(Wanted(candidates, topOf, docks));
-
-  // Where the docks are and whether they show, again in one round trip.
+void DesktopWatch::MeasureDocks(xcb_connection_t* c, const std::vector<std::uint32_t>& docks, DesktopState& s) {
+  // Where the docks are and whether they show, in one round trip.
+  const xcb_window_t root = xcb_window_t(DefaultRootWindow(d_));
   std::vector<xcb_get_window_attributes_cookie_t> attributes;
   std::vector<xcb_get_geometry_cookie_t> geometries;
   std::vector<xcb_translate_coordinates_cookie_t> origins;
   for (xcb_window_t w : docks) {
     attributes.push_back(xcb_get_window_attributes(c, w));
     geometries.push_back(xcb_get_geometry(c, w));
-    origins.push_back(xcb_translate_coordinates(c, w, xcb_window_t(root), 0, 0));
+    origins.push_back(xcb_translate_coordinates(c, w, root, 0, 0));
   }
   for (std::size_t i = 0; i < docks.size(); ++i) {
     const auto a = Take(xcb_get_window_attributes_reply, c, attributes[i]);
@@ -399,7 +360,6 @@ DesktopState DesktopWatch::Read() {
       s.docks[i].rect = {o->dst_x, o->dst_y, o->dst_x + g->width, o->dst_y + g->height};
     }
   }
-  return s;
 }
 
 }  // namespace plat::x11

@@ -54,6 +54,18 @@ class DesktopWatch {
   std::map<unsigned long, long> Wanted(const std::vector<std::uint32_t>& candidates,
                                        const std::map<std::uint32_t, std::uint32_t>& topOf,
                                        const std::vector<std::uint32_t>& docks);
+  // A reading, in its steps: the root's size, monitors and work-area
+  // properties; the windows that may be docks; which of them are, and
+  // their struts; where the docks stand and whether they show.
+  struct Candidates {
+    std::vector<std::uint32_t> windows;
+    std::map<std::uint32_t, std::uint32_t> topOf;  // window -> the root's child that holds it
+    std::vector<std::uint32_t> clients;            // _NET_CLIENT_LIST
+  };
+  void ReadRoot(xcb_connection_t* c, DesktopState& s);
+  Candidates GatherCandidates(xcb_connection_t* c);
+  std::vector<std::uint32_t> ReadDocks(xcb_connection_t* c, const Candidates& found, DesktopState& s);
+  void MeasureDocks(xcb_connection_t* c, const std::vector<std::uint32_t>& docks, DesktopState& s);
   // The live check window of an EWMH manager, 0 when there is none.
   unsigned long ManagerCheck(xcb_connection_t* c);
   // The client list changed: true when a dock came or went.

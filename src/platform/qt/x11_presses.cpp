@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include "platform/qt/qt_connection.h"
+#include "platform/qt/x11_reads.h"
 
 namespace plat::x11 {
 namespace {
@@ -74,14 +75,9 @@ std::unique_ptr<PressFilter> PressFilter::Open() {
   xcb_connection_t* c = QtConnection();
   if (c == nullptr) return nullptr;
   static constexpr char kName[] = "XInputExtension";
-  xcb_query_extension_reply_t* reply =
-      xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr);
-  if (reply == nullptr) return nullptr;
-  const bool present = reply->present != 0;
-  const std::uint8_t opcode = reply->major_opcode;
-  std::free(reply);
-  if (!present) return nullptr;
-  return std::make_unique<Filter>(opcode);
+  const auto reply = Take(xcb_query_extension_reply, c, xcb_query_extension(c, sizeof kName - 1, kName));
+  if (reply == nullptr || reply->present == 0) return nullptr;
+  return std::make_unique<Filter>(reply->major_opcode);
 }
 
 }  // namespace plat::x11
