@@ -5,7 +5,6 @@
 // Mincho face at all (scripts/wine-env.sh --bare); the others in the
 // ordinary prefix, whose font substitutes give "ＭＳ Ｐ明朝" as IPAPMincho.
 #include "platform/win32/win32_fonts.h"
-#include "platform/win32/win32_forms.h"
 #include "platform/win32/win32_platform.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win32/dpi.h"
-#include "platform/win32/win32_forms.h"
+#include "platform/win32/win32_form.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and the menu show is drawn, in the font the platform asks for or the
 // system's menu font, as a glyph of its own and not as the box of a missing
 // one.
-#include "platform/win32/win32_forms.h"
+#include "platform/win32/win32_fonts.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 

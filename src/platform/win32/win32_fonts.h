@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/win32/win.h"
 
 namespace plat::win32 {
@@ -30,5 +31,9 @@ bool HasFace(const std::wstring& face);
 
 // Registers the carried Mincho (once); false when Windows refused it.
 bool RegisterEmbeddedMincho();
+
+// The font a label of the forms asks for, at a scale of screen pixels per
+// game pixel; the caller deletes it.
+HFONT CreateFormFont(const Font& font, int scale);
 
 }  // namespace plat::win32
