@@ -14,7 +14,8 @@
 
 namespace plat::win32 {
 
-// The family name of the Mincho the program carries.
+// The family name of the Mincho the program carries; the build gives the
+// font this name (tools/mincho_subset.py reads it here).
 inline constexpr wchar_t kEmbeddedMincho[] = L"Dosukoi P Mincho";
 
 // The face to ask CreateFont for when a form names this one: for a Mincho,
