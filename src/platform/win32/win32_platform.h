@@ -12,7 +12,8 @@
 //                none has a taskbar button, and a press on a stage window
 //                they block brings them forward; labels, lines, images and
 //                picture boxes are painted by the form, the button is a
-//                BUTTON control
+//                BUTTON control (win32_form.h); a form asks the platform
+//                only through the FormHost it is given
 //   geometry     twips -> logical pixels at 15 twips each, to the nearest
 //                pixel, of the client area; × scale for screen pixels (dpi.h)
 //   time         waitable timers (win32_timing.h); Sleep paints what is

@@ -69,6 +69,8 @@ class WineStage : public testing::Test {
   // The screen's density for the test; the prefix's LogPixels.
   virtual int Dpi() const { return 96; }
   int Scale() const { return Dpi() >= 192 ? Dpi() / 96 : 1; }
+  // Where a window of the stage stands on the screen, in its pixels.
+  Rect ScreenRect(const Placement& p) const { return p.Scaled(Scale()); }
 
   void SetUp() override {
     sprites::RGN_LoadData();
@@ -83,7 +85,7 @@ class WineStage : public testing::Test {
         [&] {
           windows.clear();
           for (const Placement& p : expected) {
-            const std::optional<WindowId> w = FindAt(p.Scaled(Scale()));
+            const std::optional<WindowId> w = FindAt(ScreenRect(p));
             if (!w || desk.Viewable(*w) != p.visible) return false;
             windows.push_back(*w);
           }
@@ -163,14 +165,14 @@ class WineStage : public testing::Test {
   // A pixel of the ring that no other visible window covers, inside its
   // outline (opaque) or outside it (transparent).
   std::optional<std::pair<int, int>> RingPixel(bool opaque) const {
-    const Rect ring = Expected("FrmBase").Scaled(Scale());
+    const Rect ring = ScreenRect(Expected("FrmBase"));
     const plat::Region shape = ToRegion(ScaledOutline(0, Scale()));
     for (int y = ring.height - 1; y >= 0; --y)
       for (int x = 0; x < ring.width; ++x) {
         if (shape.Contains(x, y) != opaque) continue;
         const int gx = ring.x + x, gy = ring.y + y;
         const bool covered = std::any_of(expected.begin(), expected.end(), [&](const Placement& p) {
-          return p.visible && p.pose != 0 && p.Scaled(Scale()).Contains(gx, gy);
+          return p.visible && p.pose != 0 && ScreenRect(p).Contains(gx, gy);
         });
         if (!covered) return std::make_pair(gx, gy);
       }
@@ -186,7 +188,7 @@ class WineStage : public testing::Test {
       const Placement& p = expected[i];
       const std::vector<Rect> shape = desk.ShapeRectangles(windows[i], e2e::ShapeKind::Bounding);
       if (p.pose < 0) {
-        EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, p.Scaled(Scale()).width, p.Scaled(Scale()).height}})) << p.role;
+        EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, ScreenRect(p).width, ScreenRect(p).height}})) << p.role;
         continue;
       }
       EXPECT_EQ(ToRegion(shape), ToRegion(ScaledOutline(p.pose, k))) << p.role;
@@ -218,7 +220,7 @@ class WineStage : public testing::Test {
         return 1;
       }
       const plat::Region outline = ToRegion(e2e::OutlineRects(p.pose));
-      const Rect at = p.Scaled(Scale());
+      const Rect at = ScreenRect(p);
       const Rect work = desk.WorkArea();
       int wrong = 0;
       for (int y = 0; y < at.height; ++y)
@@ -226,7 +228,7 @@ class WineStage : public testing::Test {
           const int gx = at.x + x, gy = at.y + y;
           const bool inside = outline.Contains(x / k, y / k);
           const bool other = std::any_of(expected.begin(), expected.end(), [&](const Placement& q) {
-            return q.visible && &q != &p && q.Scaled(Scale()).Contains(gx, gy);
+            return q.visible && &q != &p && ScreenRect(q).Contains(gx, gy);
           });
           // Below the work area the panel shows through, not the desktop.
           if (other || (!inside && !work.Contains(gx, gy))) continue;
@@ -262,7 +264,7 @@ TEST_F(WineStageOnBottomPanel, TheFourStageWindowsStandWhereTheFormulasPutThemAb
   // SetUp found each window at its place; four of them are shown.
   EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const Placement& p) { return p.visible; }), 4);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Scaled(Scale())) << expected[i].role;
+    EXPECT_EQ(desk.Geometry(windows[i]), ScreenRect(expected[i])) << expected[i].role;
     EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].role;
   }
   // The ring's lowest row covers the panel's top row.
@@ -277,7 +279,7 @@ TEST_F(WineStageOnTopPanel, TheStageStandsOnTheScreensBottomEdge) {
   ASSERT_GT(desk.WorkArea().y, 0) << "expected a panel at the top";
   ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
   for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Scaled(Scale())) << expected[i].role;
+    EXPECT_EQ(desk.Geometry(windows[i]), ScreenRect(expected[i])) << expected[i].role;
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), screen.bottom() + 1);
   EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
 }
@@ -293,7 +295,7 @@ class WineStageAtDpi : public WineStage, public testing::WithParamInterface<int>
 
 TEST_P(WineStageAtDpi, StandsWhereTheFormulasPutItInLogicalPixelsWithItsShapesScaledToMatch) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Scaled(Scale())) << expected[i].role;
+    EXPECT_EQ(desk.Geometry(windows[i]), ScreenRect(expected[i])) << expected[i].role;
     EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].role;
   }
   ExpectShapesAndPixels();
@@ -337,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Pixels, RightClickOnTheRing,
                          CaseName);
 
 TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse) {
-  const Rect mbox = Expected("FrmMbox").Scaled(Scale());
+  const Rect mbox = ScreenRect(Expected("FrmMbox"));
   const int cx = mbox.x + 10, cy = mbox.y + 5;
   // Set up: the face-off figure comes out.
   desk.ClickAt(cx, cy, 1);
