@@ -4,7 +4,7 @@ texts, cut out of a free font with fontTools' subsetter and renamed, and the
 licence text that goes with it.
 
     mincho_subset.py --font TTF --copyright DEBIAN_COPYRIGHT --out TTF
-                     --licence TXT SOURCE...
+                     --licence TXT --family-from HEADER --program NAME SOURCE...
 
 The characters are those of every string literal of the SOURCE files that
 holds a character outside ASCII (the texts the player reads), plus the ten
@@ -13,7 +13,9 @@ initialiser ({"name", points, bold}) are not texts.
 
 The subset is a modified version of the font, so under its licence it gets a
 name of its own (the original name is also a trademark); the copyright and
-licence notices stay in it.
+licence notices stay in it. The name is the one the platform asks Windows
+for: kEmbeddedMincho in HEADER (src/platform/win32/win32_fonts.h). NAME is the
+program's, as the build names it.
 """
 
 import argparse
@@ -23,9 +25,7 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-FAMILY = "Dosukoi P Mincho"
-POSTSCRIPT = "DosukoiPMincho-Regular"
-
+EMBEDDED_MINCHO = re.compile(r'kEmbeddedMincho\[\]\s*=\s*L"([^"\\]+)"')
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 FONT_INITIALISER = re.compile(r"\s*,\s*[0-9.]+\s*,\s*(?:true|false)\s*\}")
 
@@ -68,20 +68,30 @@ def text_characters(paths):
     return chars
 
 
-def rename(font):
+def family_name(header):
+    """The family name the platform asks for, as its header writes it."""
+    with open(header, encoding="utf-8") as f:
+        m = EMBEDDED_MINCHO.search(f.read())
+    if not m:
+        sys.exit(f"mincho_subset: {header} names no kEmbeddedMincho")
+    return m.group(1)
+
+
+def rename(font, family, program):
+    postscript = family.replace(" ", "") + "-Regular"
     name = font["name"]
     for record in list(name.names):
         if record.nameID in (1, 3, 4, 6, 16, 17, 21, 22):
             name.removeNames(nameID=record.nameID)
     for platform in ((3, 1, 0x409),):
-        name.setName(FAMILY, 1, *platform)
+        name.setName(family, 1, *platform)
         name.setName("Regular", 2, *platform)
-        name.setName(FAMILY + " Regular (game texts subset)", 3, *platform)
-        name.setName(FAMILY, 4, *platform)
-        name.setName(POSTSCRIPT, 6, *platform)
+        name.setName(family + " Regular (game texts subset)", 3, *platform)
+        name.setName(family, 4, *platform)
+        name.setName(postscript, 6, *platform)
     # The copyright notice stays, and says what the subset was cut from.
     notice = name.getDebugName(0) or ""
-    name.setName(notice + "; subset of BIZ UDPMincho by the dosukoi build", 0, 3, 1, 0x409)
+    name.setName(notice + f"; subset of BIZ UDPMincho by the {program} build", 0, 3, 1, 0x409)
 
 
 def licence_text(copyright_path):
@@ -109,8 +119,11 @@ def main():
     parser.add_argument("--copyright", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--licence", required=True)
+    parser.add_argument("--family-from", required=True)
+    parser.add_argument("--program", required=True)
     parser.add_argument("sources", nargs="+")
     args = parser.parse_args()
+    family = family_name(args.family_from)
 
     chars = text_characters(args.sources)
     options = subset.Options()
@@ -125,12 +138,12 @@ def main():
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=[ord(c) for c in chars])
     subsetter.subset(font)
-    rename(font)
+    rename(font, family, args.program)
     font.save(args.out)
 
     original = TTFont(args.font, lazy=True)
     with open(args.licence, "w", encoding="utf-8", newline="\n") as f:
-        f.write(f"{FAMILY} (the font of the game's Japanese texts in dosukoi.exe)\n")
+        f.write(f"{family} (the font of the game's Japanese texts in {args.program}.exe)\n")
         f.write(f"is a subset of {original['name'].getDebugName(4)} {original['name'].getDebugName(5)},\n")
         f.write(f"{original['name'].getDebugName(0)}.\n")
         f.write("It holds only the characters of the game's texts and is renamed, as the\n")

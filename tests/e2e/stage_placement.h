@@ -27,6 +27,11 @@ struct Placement {
   bool visible;
   // The window in game pixels on a monitor whose left edge is at monitorLeft.
   Rect OnScreen(int monitorLeft = 0) const { return {monitorLeft + Px(left), Px(top), Px(width), Px(height)}; }
+  // The window in screen pixels where a game pixel is a scale × scale block.
+  Rect Scaled(int scale) const {
+    const Rect r = OnScreen();
+    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+  }
 };
 
 // The lines the stage stands on: a monitor screenWidth game pixels wide,

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/identity.h"
 #include "platform/win32/win.h"
 
 namespace win32_test {
@@ -47,6 +49,10 @@ inline ::HWND ShownMenu() {
   ::HWND menu = FindWindowW(L"#32768", nullptr);
   return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
 }
+
+// The class of the program's windows of a kind ("Form", "Owner", "Menu"):
+// the program's name, a dot and the kind.
+inline std::wstring WindowClass(const wchar_t* kind) { return std::wstring(plat::kProgramNameW) + L"." + kind; }
 
 // Every top-level window of this process.
 inline std::vector<::HWND> OwnWindows() {

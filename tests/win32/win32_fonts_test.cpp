@@ -5,12 +5,12 @@
 // Mincho face at all (scripts/wine-env.sh --bare); the others in the
 // ordinary prefix, whose font substitutes give "ＭＳ Ｐ明朝" as IPAPMincho.
 #include "platform/win32/win32_fonts.h"
-#include "platform/win32/win32_forms.h"
 #include "platform/win32/win32_platform.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
 #include "gdi_text.h"
+#include "stage/identity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,8 +91,8 @@ const std::vector<LabelCase>& GameLabels() {
        {"熊さんと相撲", "一回目", "二回目", "三回目", "はっけよい", "のこった！", "栗之助の勝ち", "熊さんの勝ち",
         "栗之助全勝", "つよいぞ栗之助", " 3勝 0負", " 2勝 1負", " 1勝 2負", " 0勝 3負"}},
       {"FrmMbox.Label2", "Arial", 6.75, false, 375, false, {"Click!"}},
-      {"frm_Version.Label3", "ＭＳ Ｐ明朝", 11.25, true, 2175, false, {"どすこい栗之助"}},
-      {"frm_Version.Label2(1)", "Times New Roman", 9.75, true, 1515, false, {"Version 1.0.0"}},
+      {"frm_Version.Label3", "ＭＳ Ｐ明朝", 11.25, true, 2175, false, {stage::kAppTitle}},
+      {"frm_Version.Label2(1)", "Times New Roman", 9.75, true, 1515, false, {stage::kVersionCaption}},
       {"frm_Version.Label1", "ＭＳ Ｐ明朝", 9, false, 2775, false, {"マウス左右で押し、上下で投げ！"}},
   };
   return labels;

@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/identity.h"
 #include "platform/win32/dpi.h"
-#include "platform/win32/win32_forms.h"
+#include "platform/win32/win32_form.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ TEST_F(Win32Forms, MsgBoxShowsTheTextWithAnOkButtonOnlyAndReturnsWhenClosed) {
     const auto end = Clock::now() + 10s;
     while (box == nullptr && Clock::now() < end) {
       std::this_thread::sleep_for(20ms);
-      box = FindWindowW(L"#32770", L"どすこい栗之助");
+      box = FindWindowW(L"#32770", plat::win32::Wide(plat::kAppTitle).c_str());
       if (box != nullptr && !IsWindowVisible(box)) box = nullptr;
     }
     if (box == nullptr) return;
@@ -360,7 +361,7 @@ TEST_F(Win32Forms, MsgBoxShowsTheTextWithAnOkButtonOnlyAndReturnsWhenClosed) {
         reinterpret_cast<LPARAM>(&seen));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  p.MsgBox("領域を作れません", "どすこい栗之助");
+  p.MsgBox("領域を作れません", plat::kAppTitle);
   user.join();
   ASSERT_TRUE(seen.found) << "no message box";
   EXPECT_EQ(seen.buttons, 1);

@@ -39,7 +39,7 @@ int Anchors() {
   for (::HWND w : OwnWindows()) {
     wchar_t name[32] = {};
     GetClassNameW(w, name, 32);
-    if (std::wstring(name) == L"dosukoi.Menu" && IsWindowVisible(w)) ++n;
+    if (name == win32_test::WindowClass(L"Menu") && IsWindowVisible(w)) ++n;
   }
   return n;
 }

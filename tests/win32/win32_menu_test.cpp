@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using plat::win32::Wide;
 using plat::win32::Win32Platform;
 using win32_test::SendClickAt;
 
@@ -111,7 +112,7 @@ TEST_F(Win32Menu, AClickOnTheMenuIsNotTakenByAPumpRunFromATickWhileTheMenuIsOpen
 }
 
 TEST_F(Win32Menu, TheHiddenOwnerIgnoresWmClose) {
-  ::HWND owner = FindWindowW(L"dosukoi.Owner", nullptr);
+  ::HWND owner = FindWindowW(win32_test::WindowClass(L"Owner").c_str(), nullptr);
   ASSERT_NE(owner, nullptr);
   SendMessageW(owner, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(owner));
@@ -216,7 +217,7 @@ TEST_F(Win32Menu, TheOwnerWindowLetsASecondStartsRequestThroughFromALowerIntegri
 TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {
   auto stage = Stage();
   stage->Show();
-  ::HWND owner = FindWindowW(L"dosukoi.Owner", nullptr);
+  ::HWND owner = FindWindowW(win32_test::WindowClass(L"Owner").c_str(), nullptr);
   ASSERT_NE(owner, nullptr);
   const ::HWND stageWindow = W(stage->hwnd());
   struct Seen {
@@ -228,7 +229,7 @@ TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {
     const auto end = Clock::now() + 10s;
     while (seen.box == nullptr && Clock::now() < end) {
       std::this_thread::sleep_for(20ms);
-      ::HWND box = FindWindowW(L"#32770", L"どすこい栗之助");
+      ::HWND box = FindWindowW(L"#32770", Wide(plat::kAppTitle).c_str());
       if (box != nullptr && IsWindowVisible(box)) seen.box = box;
     }
     if (seen.box == nullptr) return;
@@ -238,7 +239,7 @@ TEST_F(Win32Menu, TheMessageBoxIsOwnedLikeTheDialogsAndHoldsTheStage) {
         SendMessageW(stageWindow, WM_SETCURSOR, WPARAM(stageWindow), MAKELPARAM(WORD(short(HTERROR)), WM_LBUTTONDOWN));
     PostMessageW(seen.box, WM_COMMAND, IDOK, 0);
   });
-  p.MsgBox("It failed in plastic surgery of a window.", "どすこい栗之助");
+  p.MsgBox("It failed in plastic surgery of a window.", plat::kAppTitle);
   user.join();
   ASSERT_NE(seen.box, nullptr) << "no message box";
   EXPECT_EQ(seen.boxOwner, owner);

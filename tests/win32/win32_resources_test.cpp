@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/identity.h"
+
 namespace {
+
+using plat::win32::Wide;
 
 class DosukoiExe : public testing::Test {
  protected:
@@ -135,16 +140,23 @@ TEST_F(DosukoiExe, ItsVersionNamesTheProductAndItsVersion) {
     if (!VerQueryValueW(block.data(), key.c_str(), &text, &length) || length == 0) return {};
     return std::wstring(static_cast<const wchar_t*>(text));
   };
-  EXPECT_EQ(value(L"ProductName"), L"どすこい栗之助");
-  EXPECT_EQ(value(L"ProductVersion"), L"1.0.0");
-  EXPECT_EQ(value(L"OriginalFilename"), L"dosukoi.exe");
+  const std::wstring path = Path();
+  EXPECT_EQ(value(L"ProductName"), Wide(plat::kAppTitle));
+  EXPECT_EQ(value(L"ProductVersion"), Wide(plat::kAppVersion));
+  EXPECT_EQ(value(L"FileVersion"), Wide(plat::kAppVersion));
+  EXPECT_EQ(value(L"InternalName"), plat::kProgramNameW);
+  EXPECT_EQ(value(L"OriginalFilename"), std::wstring(plat::kProgramNameW) + L".exe");
+  EXPECT_EQ(value(L"OriginalFilename"), path.substr(path.find_last_of(L'\\') + 1)) << "the file is named otherwise";
   EXPECT_FALSE(value(L"FileDescription").empty());
-  EXPECT_FALSE(value(L"CompanyName").empty());
-  EXPECT_EQ(value(L"LegalCopyright").rfind(L"Copyright (c) ", 0), 0u) << "begins with the notice";
+  EXPECT_EQ(value(L"CompanyName"), Wide(DOSUKOI_DEVELOPERS));
+  EXPECT_EQ(value(L"LegalCopyright").rfind(Wide(DOSUKOI_COPYRIGHT), 0), 0u) << "begins with the licence's notice";
+  unsigned major = 0, minor = 0, patch = 0;
+  ASSERT_EQ(std::sscanf(plat::kAppVersion, "%u.%u.%u", &major, &minor, &patch), 3);
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 0u);
+  EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
+  EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
   EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 using plat::win32::ClaimSession;
-using plat::win32::kSessionMutex;
+using plat::win32::SessionMutex;
 
 TEST(Win32Session, AStageRunsWhenTheMutexIsThereEvenIfThisUserMayNotOpenIt) {
   // An elevated copy's mutex carries a DACL that grants a normal user's
@@ -20,12 +20,12 @@ TEST(Win32Session, AStageRunsWhenTheMutexIsThereEvenIfThisUserMayNotOpenIt) {
   ASSERT_TRUE(InitializeAcl(&acl, sizeof acl, ACL_REVISION));
   ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE));
   SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
-  const HANDLE elevated = CreateMutexW(&sa, FALSE, kSessionMutex);
+  const HANDLE elevated = CreateMutexW(&sa, FALSE, SessionMutex());
   ASSERT_NE(elevated, nullptr);
   ASSERT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "a copy of the game runs in this session";
   // The system refuses this start the mutex, as it refuses a normal start
   // an elevated copy's.
-  const HANDLE probe = CreateMutexW(nullptr, TRUE, kSessionMutex);
+  const HANDLE probe = CreateMutexW(nullptr, TRUE, SessionMutex());
   const DWORD error = GetLastError();
   if (probe != nullptr) CloseHandle(probe);
   ASSERT_EQ(probe, nullptr);

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
-#include <iterator>
+#include <string>
 #include <thread>
+
+#include "send_input.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ LRESULT CALLBACK RefuseOwnWindows(int code, WPARAM w, LPARAM l) {
   if (code == HCBT_CREATEWND) {
     wchar_t name[64] = {};
     GetClassNameW(reinterpret_cast<::HWND>(w), name, 64);
-    constexpr wchar_t kOwn[] = L"dosukoi.";
-    if (std::wcsncmp(name, kOwn, std::size(kOwn) - 1) == 0) return 1;
+    static const std::wstring own = win32_test::WindowClass(L"");
+    if (std::wcsncmp(name, own.c_str(), own.size()) == 0) return 1;
   }
   return CallNextHookEx(nullptr, code, w, l);
 }

@@ -119,7 +119,7 @@ void ClickForANewMatch(::HWND mbox, ::HWND disp) {
 
 // The version box, while it is shown.
 ::HWND VersionBox() {
-  ::HWND box = FindWindowW(L"dosukoi.Form", L"バージョン情報");
+  ::HWND box = FindWindowW(win32_test::WindowClass(L"Form").c_str(), L"バージョン情報");
   return box != nullptr && IsWindowVisible(box) ? box : nullptr;
 }
 

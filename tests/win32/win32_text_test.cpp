@@ -2,11 +2,12 @@
 // and the menu show is drawn, in the font the platform asks for or the
 // system's menu font, as a glyph of its own and not as the box of a missing
 // one.
-#include "platform/win32/win32_forms.h"
+#include "platform/win32/win32_fonts.h"
 // After the platform: windows.h's macros must not meet the game's names.
 #include <gtest/gtest.h>
 
 #include "gdi_text.h"
+#include "platform/identity.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ struct FormText {
   const wchar_t* text;
 };
 
+// The version box's title: the program's, from the build.
+const wchar_t* Title() noexcept {
+  static const std::wstring title = plat::win32::Wide(plat::kAppTitle);
+  return title.c_str();
+}
+
 class FormTextRendering : public testing::TestWithParam<FormText> {};
 
 TEST_P(FormTextRendering, DrawsEveryCharacterAsAGlyphOfItsOwn) {
@@ -56,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     Labels, FormTextRendering,
     testing::Values(
         FormText{"MessageBox", {"ＭＳ Ｐ明朝", 9.75, true}, L"熊さんと相撲一回目はっけよいのこった！栗之助の勝ち"},
-        FormText{"VersionBoxTitle", {"ＭＳ Ｐ明朝", 11.25, true}, L"どすこい栗之助"},
+        FormText{"VersionBoxTitle", {"ＭＳ Ｐ明朝", 11.25, true}, Title()},
         FormText{"VersionBoxHint", {"ＭＳ Ｐ明朝", 9, false}, L"マウス左右で押し、上下で投げ！"}),
     CaseName);
 

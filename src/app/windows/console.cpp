@@ -5,7 +5,6 @@
 // After the game's and the platform's own headers: windows.h's macros must
 // not meet their names.
 #include "platform/win32/win.h"
-#include "platform/win32/win32_forms.h"
 
 #include <shellapi.h>
 

@@ -3,9 +3,14 @@
 // kinds and modes); their values are kept here under other names, the
 // macros are removed, and the two sets of values are checked to agree, so
 // the game's constants can be handed to GDI unchanged.
+// With it, what every file of the platform needs to call the system: a
+// function of user32 that older Windows lack, and UTF-16 texts.
 #pragma once
 
 #include "platform/types.h"  // first: its names must be read before the macros exist
+
+#include <algorithm>
+#include <string>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -57,6 +62,15 @@ F User32Function(const char* name) {
   const FARPROC f = user32 != nullptr ? GetProcAddress(user32, name) : nullptr;
   // Through void (*)(), the one function type that converts to any other.
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(f));
+}
+
+// UTF-8 to UTF-16 for the W functions.
+inline std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring out(std::size_t(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+  return out;
 }
 }  // namespace plat::win32
 

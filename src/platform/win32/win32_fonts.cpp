@@ -1,11 +1,13 @@
 #include "platform/win32/win32_fonts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 
 #include "platform/embedded_files.h"
 #include "platform/font_faces.h"
-#include "platform/win32/win32_forms.h"
+#include "platform/win32/dpi.h"
 
 namespace plat::win32 {
 namespace mincho {
@@ -19,6 +21,12 @@ namespace {
 int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
+}
+
+// A face named in Japanese is asked for with the Japanese character set.
+BYTE CharsetOf(const std::string& face) {
+  const bool ascii = std::all_of(face.begin(), face.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? DEFAULT_CHARSET : SHIFTJIS_CHARSET;
 }
 
 }  // namespace
@@ -67,6 +75,14 @@ std::wstring FaceFor(const std::string& named) {
   auto it = chosen.find(named);
   if (it == chosen.end()) it = chosen.emplace(named, ChooseFace(named, HasFace)).first;
   return it->second;
+}
+
+HFONT CreateFormFont(const Font& font, int scale) {
+  // Points at 96 dpi, times the scale: the text grows with the pictures.
+  const int height = -int(std::lround(font.points * kBaseDpi * scale / 72.0));
+  return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.name),
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     FaceFor(font.name).c_str());
 }
 
 }  // namespace plat::win32

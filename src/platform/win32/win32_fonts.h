@@ -9,11 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/win32/win.h"
 
 namespace plat::win32 {
 
-// The family name of the Mincho the program carries.
+// The family name of the Mincho the program carries; the build gives the
+// font this name (tools/mincho_subset.py reads it here).
 inline constexpr wchar_t kEmbeddedMincho[] = L"Dosukoi P Mincho";
 
 // The face to ask CreateFont for when a form names this one: for a Mincho,
@@ -30,5 +32,9 @@ bool HasFace(const std::wstring& face);
 
 // Registers the carried Mincho (once); false when Windows refused it.
 bool RegisterEmbeddedMincho();
+
+// The font a label of the forms asks for, at a scale of screen pixels per
+// game pixel; the caller deletes it.
+HFONT CreateFormFont(const Font& font, int scale);
 
 }  // namespace plat::win32

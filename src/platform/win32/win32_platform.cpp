@@ -8,7 +8,8 @@
 
 #include "platform/identity.h"
 #include "platform/win32/dpi.h"
-#include "platform/win32/win32_forms.h"
+#include "platform/win32/win32_form.h"
+#include "platform/win32/win32_picture.h"
 
 namespace plat::win32 {
 namespace {
@@ -90,6 +91,16 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, std::vector<std::function<vo
 }  // namespace
 
 Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitle)) {
+  formHost_.timing = &timing_;
+  formHost_.FormMade = [this](HWND hwnd, Win32Form& form) { FormCreated(hwnd, form); };
+  formHost_.FormGone = [this](HWND hwnd) { FormUnloading(hwnd); };
+  formHost_.BoxOpened = [this](Win32Form& form) { BeginModal(form); };
+  formHost_.BoxClosed = [this](Win32Form& form) { EndModal(form); };
+  formHost_.BlockedPress = [this] { return BringModalForward(); };
+  formHost_.KeyboardAsked = [this](::HWND form) { return GrantActivation(form); };
+  formHost_.DpiChanged = [this] { NoteScreenChange(); };
+  formHost_.WindowRefused = [this] { WindowSystemFailed(); };
+  formHost_.TimerRefused = [this] { TimerFailed(); };
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = OwnerProc;
@@ -98,6 +109,7 @@ Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitl
   if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
   owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, OwnerClass(), kOwnerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
+  formHost_.owner = owner_;
   if (owner_ != nullptr) {
     SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     menus_ = std::make_unique<MenuThread>(owner_, kMenuClosed);
@@ -111,7 +123,7 @@ Win32Platform::Win32Platform(std::string appTitle) : appTitle_(std::move(appTitl
     comeForwardLetThrough_ =
         filter != nullptr && comeForward != 0 && filter(owner_, comeForward, kMsgFltAllow, nullptr);
   }
-  scale_ = ScaleForDpi(PrimaryDpi());
+  formHost_.drawing.scale = ScaleForDpi(PrimaryDpi());
   Randomize();
 }
 
@@ -130,13 +142,18 @@ bool Win32Platform::ApplyWindowShape(HWND hwnd, const Region* region, bool redra
   if (forms_.count(hwnd) == 0 || refuseShapes_) return false;
   ::HRGN given = nullptr;
   if (region != nullptr) {
-    given = SystemRegion(*region, scale_);
+    given = SystemRegion(*region, Scale());
     if (given == nullptr) return false;
   }
   // On success the window system owns the GDI region and frees it itself.
   if (::SetWindowRgn(SysWnd(hwnd), given, redraw ? TRUE : FALSE) != 0) return true;
   if (given != nullptr) ::DeleteObject(given);
   return false;
+}
+
+void Win32Platform::FormCreated(HWND hwnd, Win32Form& form) {
+  forms_[hwnd] = &form;
+  if (ModalBlocks(&form)) form.SetBlocked(true);
 }
 
 void Win32Platform::FormUnloading(HWND hwnd) {
@@ -148,17 +165,27 @@ void Win32Platform::FormUnloading(HWND hwnd) {
 
 // --- modality ------------------------------------------------------------------
 
-void Win32Platform::BeginModal(Win32Form* form) {
-  modal_ = form;
+void Win32Platform::BeginModal(Win32Form& form) {
+  modal_ = &form;
   for (auto& [h, f] : forms_)
-    if (f != form) f->SetBlocked(true);
+    if (f != &form) f->SetBlocked(true);
 }
 
-void Win32Platform::EndModal(Win32Form* form) {
-  if (modal_ != form) return;
+void Win32Platform::EndModal(Win32Form& form) {
+  if (modal_ != &form) return;
   modal_ = nullptr;
   for (auto& [h, f] : forms_)
-    if (f != form) f->SetBlocked(false);
+    if (f != &form) f->SetBlocked(false);
+}
+
+bool Win32Platform::GrantActivation(::HWND form) {
+  // The menu holds the keyboard until the player closes it.
+  if (MenuOpen()) {
+    deferredActivation_ = form;
+    return false;
+  }
+  ++activations_;
+  return true;
 }
 
 // --- input, screen, time -------------------------------------------------------
@@ -166,7 +193,7 @@ void Win32Platform::EndModal(Win32Form* form) {
 bool Win32Platform::GetCursorPos(POINT* pt) {
   ::POINT p;
   if (pt == nullptr || !::GetCursorPos(&p)) return false;
-  *pt = POINT{ToLogical(p.x, scale_), ToLogical(p.y, scale_)};
+  *pt = POINT{ToLogical(p.x, Scale()), ToLogical(p.y, Scale())};
   return true;
 }
 
@@ -176,8 +203,8 @@ ScreenInfo Win32Platform::Screen() {
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   if (monitor == nullptr || !GetMonitorInfoW(monitor, &mi)) return info;
-  info.screenPx = Logical(mi.rcMonitor, scale_);
-  info.workAreaPx = Logical(mi.rcWork, scale_);
+  info.screenPx = Logical(mi.rcMonitor, Scale());
+  info.workAreaPx = Logical(mi.rcWork, Scale());
   info.twipsPerPixelX = kTwipsPerLogicalPixel;
   info.twipsPerPixelY = kTwipsPerLogicalPixel;
   return info;
@@ -255,7 +282,7 @@ int Win32Platform::Run() {
 // --- forms, menus, boxes -------------------------------------------------------
 
 std::unique_ptr<Form> Win32Platform::CreateForm(const FormSpec& spec) {
-  return std::make_unique<Win32Form>(*this, spec);
+  return std::make_unique<Win32Form>(formHost_, spec);
 }
 
 PicturePtr Win32Platform::LoadPicture(const Bitmap& bitmap) { return std::make_shared<Win32Picture>(bitmap); }
@@ -358,8 +385,8 @@ void Win32Platform::RescaleWindowRegion(HWND hwnd) {
 
 void Win32Platform::ApplyScreenChange() {
   const int scale = ScaleForDpi(PrimaryDpi());
-  if (scale != scale_) {
-    scale_ = scale;
+  if (scale != Scale()) {
+    formHost_.drawing.scale = scale;
     for (auto& [hwnd, form] : forms_) {
       form->Place(PlacedForm::Change::Sized);
       RescaleWindowRegion(hwnd);

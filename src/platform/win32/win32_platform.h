@@ -12,7 +12,8 @@
 //                none has a taskbar button, and a press on a stage window
 //                they block brings them forward; labels, lines, images and
 //                picture boxes are painted by the form, the button is a
-//                BUTTON control
+//                BUTTON control (win32_form.h); a form asks the platform
+//                only through the FormHost it is given
 //   geometry     twips -> logical pixels at 15 twips each, to the nearest
 //                pixel, of the client area; × scale for screen pixels (dpi.h)
 //   time         waitable timers (win32_timing.h); Sleep paints what is
@@ -34,7 +35,9 @@
 #include "platform/identity.h"
 #include "platform/platform_base.h"
 #include "platform/win32/win.h"
+#include "platform/win32/win32_form_host.h"
 #include "platform/win32/win32_menu.h"
+#include "platform/win32/win32_timer.h"
 #include "platform/win32/win32_timing.h"
 
 namespace plat::win32 {
@@ -84,33 +87,29 @@ class Win32Platform final : public PlatformBase {
   // Returns only if the queue is told to quit, with the quit code.
   int Run() override;
 
-  // The message that carries a form timer's tick (win32_timing.h).
-  static constexpr UINT kTimerTick = WM_APP + 10;
   // The pauses' and the form timers' clock.
   Timing& Timers() { return timing_; }
 
   // Screen pixels per logical pixel (dpi.h).
-  int Scale() const { return scale_; }
+  int Scale() const { return formHost_.drawing.scale; }
   // The menu's thread (for tests).
   MenuThread* Menus() { return menus_.get(); }
   // Behaves as a window system that refuses every shape (for tests).
   void RefuseShapes(bool refuse) { refuseShapes_ = refuse; }
 
  private:
-  friend class Win32Form;
-
   struct OpenMenu {
     std::vector<std::function<void()>> clicks;  // ids index them from 1
     ::HWND anchor = nullptr;
   };
 
-  void FormCreated(HWND hwnd, Win32Form* form) { forms_[hwnd] = form; }
+  void FormCreated(HWND hwnd, Win32Form& form);
   void FormUnloading(HWND hwnd);
-  void BeginModal(Win32Form* form);
+  void BeginModal(Win32Form& form);
   // A click on a disabled stage window: the box that holds the stage comes
   // to the front and flashes; false when there is none.
   bool BringModalForward();
-  void EndModal(Win32Form* form);
+  void EndModal(Win32Form& form);
   bool ModalBlocks(const Win32Form* form) const { return modal_ != nullptr && modal_ != form; }
   bool ApplyWindowShape(HWND hwnd, const Region* region, bool redraw) override;
   void Dispatch(MSG& msg);
@@ -118,9 +117,8 @@ class Win32Platform final : public PlatformBase {
   void ApplyScreenChange();
   void RescaleWindowRegion(HWND hwnd);
   void MenuClosed(unsigned serial, UINT id);
-  // A form asked for the keyboard while a menu was up.
-  void DeferActivation(::HWND form) { deferredActivation_ = form; }
-  void NoteActivation() { ++activations_; }
+  // A form asks for the keyboard: it waits while a menu is up.
+  bool GrantActivation(::HWND form);
   static LRESULT CALLBACK OwnerProc(::HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
   std::map<HWND, Win32Form*> forms_;
@@ -132,10 +130,10 @@ class Win32Platform final : public PlatformBase {
   ::HWND owner_ = nullptr;    // hidden top-level window: owns the dialogs, receives broadcasts
   std::unique_ptr<MenuThread> menus_;
   bool comeForwardLetThrough_ = false;
-  int scale_ = 1;
   bool refuseShapes_ = false;
   std::string appTitle_;
   Timing timing_{kTimerTick};
+  FormHost formHost_;  // what the forms may ask
 };
 
 }  // namespace plat::win32

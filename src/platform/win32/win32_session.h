@@ -3,8 +3,9 @@
 
 namespace plat::win32 {
 
-// The named mutex that marks a session's stage.
-inline constexpr wchar_t kSessionMutex[] = L"Local\\dosukoi-kurinosuke";
+// The named mutex that marks a session's stage: in the session's own
+// namespace, named after the program.
+const wchar_t* SessionMutex();
 
 // Claims the session for this start: true when no other copy of the game
 // runs in it, whether that copy runs elevated or not. The claim is held

@@ -23,49 +23,18 @@
 #include "platform/bmp.h"
 #include "platform/region.h"
 #include "sprites/outlines.h"
+#include "stage_placement.h"
 #include "wine_windows.h"
 
 namespace {
 
+using e2e::Placement;
 using e2e::Rect;
 using e2e::WindowId;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTwipsPerPixel = 15;
 constexpr std::uint32_t kDesktopColour = 0x3a6ea5;
-
-double Round(double v) { return std::nearbyint(v); }
-double Halve(double x) { return std::trunc(Round(x) / 2); }
-int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
-
-struct Placement {
-  const char* name;
-  int pose;              // -1: a plain rectangle
-  double width, height;  // twips
-  double left, top;      // twips
-  bool visible;
-  int scale = 1;  // screen pixels per logical pixel
-  Rect Pixels() const { return {Px(left) * scale, Px(top) * scale, Px(width) * scale, Px(height) * scale}; }
-};
-
-// The stage as the layout formulas place it, for a screen width and a work
-// area bottom in screen pixels, at a scale of screen pixels per logical
-// pixel (the formulas see logical pixels).
-std::vector<Placement> ExpectedStage(int screenWidth, int workBottom, int scale) {
-  const double SW = (screenWidth / scale) * kTwipsPerPixel;
-  const double B = Round((workBottom / scale) * kTwipsPerPixel);
-  const double T = kTwipsPerPixel;
-  const double groundTop = Round(B - 510 - 5 * T);
-  return {
-      {"FrmBase", 0, 1140, 195, Halve(SW - 1140), B - 195 + T, true, scale},
-      {"frmPow", 7, 390, 90, Halve(SW - 390), B - 90 - 40 * T, true, scale},
-      {"FrmMbox", -1, 1575, 390, Halve(SW - 1575), B - 390 - 48 * T, true, scale},
-      {"frmPlayer", 6, 480, 510, Halve(SW - 480), groundTop, true, scale},
-      {"frmCom", 8, 480, 510, Halve(SW) - 60, groundTop, false, scale},
-      {"FrmDisp", 12, 690, 510, Halve(SW - 690), groundTop, false, scale},
-  };
-}
 
 // The outline of a pose as the window's shape at a scale.
 std::vector<Rect> ScaledOutline(int pose, int scale) {
@@ -100,6 +69,8 @@ class WineStage : public testing::Test {
   // The screen's density for the test; the prefix's LogPixels.
   virtual int Dpi() const { return 96; }
   int Scale() const { return Dpi() >= 192 ? Dpi() / 96 : 1; }
+  // Where a window of the stage stands on the screen, in its pixels.
+  Rect ScreenRect(const Placement& p) const { return p.Scaled(Scale()); }
 
   void SetUp() override {
     sprites::RGN_LoadData();
@@ -107,13 +78,14 @@ class WineStage : public testing::Test {
     if (Dpi() != 96) SetLogPixels(Dpi());
     game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
                                           std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
-    expected = ExpectedStage(desk.Screen().width, desk.WorkArea().bottom(), Scale());
+    // The formulas see game pixels.
+    expected = e2e::ExpectedStage(desk.Screen().width / Scale(), desk.WorkArea().bottom() / Scale());
     // Every window of the stage, shown or hidden, where the formulas put it.
     const bool found = e2e::WaitUntil(
         [&] {
           windows.clear();
           for (const Placement& p : expected) {
-            const std::optional<WindowId> w = FindAt(p.Pixels());
+            const std::optional<WindowId> w = FindAt(ScreenRect(p));
             if (!w || desk.Viewable(*w) != p.visible) return false;
             windows.push_back(*w);
           }
@@ -145,12 +117,12 @@ class WineStage : public testing::Test {
 
   WindowId Of(const char* name) const {
     for (std::size_t i = 0; i < expected.size(); ++i)
-      if (std::string(expected[i].name) == name) return windows[i];
+      if (std::string(expected[i].role) == name) return windows[i];
     return 0;
   }
   const Placement& Expected(const char* name) const {
     return *std::find_if(expected.begin(), expected.end(),
-                         [&](const Placement& p) { return std::string(p.name) == name; });
+                         [&](const Placement& p) { return std::string(p.role) == name; });
   }
 
   // Viewable popups of the game that are not stage windows: its menus (not
@@ -193,14 +165,14 @@ class WineStage : public testing::Test {
   // A pixel of the ring that no other visible window covers, inside its
   // outline (opaque) or outside it (transparent).
   std::optional<std::pair<int, int>> RingPixel(bool opaque) const {
-    const Rect ring = Expected("FrmBase").Pixels();
+    const Rect ring = ScreenRect(Expected("FrmBase"));
     const plat::Region shape = ToRegion(ScaledOutline(0, Scale()));
     for (int y = ring.height - 1; y >= 0; --y)
       for (int x = 0; x < ring.width; ++x) {
         if (shape.Contains(x, y) != opaque) continue;
         const int gx = ring.x + x, gy = ring.y + y;
         const bool covered = std::any_of(expected.begin(), expected.end(), [&](const Placement& p) {
-          return p.visible && p.pose != 0 && p.Pixels().Contains(gx, gy);
+          return p.visible && p.pose != 0 && ScreenRect(p).Contains(gx, gy);
         });
         if (!covered) return std::make_pair(gx, gy);
       }
@@ -216,10 +188,10 @@ class WineStage : public testing::Test {
       const Placement& p = expected[i];
       const std::vector<Rect> shape = desk.ShapeRectangles(windows[i], e2e::ShapeKind::Bounding);
       if (p.pose < 0) {
-        EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, p.Pixels().width, p.Pixels().height}})) << p.name;
+        EXPECT_EQ(ToRegion(shape), ToRegion({Rect{0, 0, ScreenRect(p).width, ScreenRect(p).height}})) << p.role;
         continue;
       }
-      EXPECT_EQ(ToRegion(shape), ToRegion(ScaledOutline(p.pose, k))) << p.name;
+      EXPECT_EQ(ToRegion(shape), ToRegion(ScaledOutline(p.pose, k))) << p.role;
     }
     // Wine paints a window some time after its shape is set: the screen is
     // read again until every pixel is right or the time is up, and the last
@@ -244,11 +216,11 @@ class WineStage : public testing::Test {
       const auto bytes = assets::PoseBmp(p.pose);
       const auto picture = plat::DecodeBmp(bytes.data(), bytes.size());
       if (!picture) {
-        ADD_FAILURE() << p.name << ": its picture does not decode";
+        ADD_FAILURE() << p.role << ": its picture does not decode";
         return 1;
       }
       const plat::Region outline = ToRegion(e2e::OutlineRects(p.pose));
-      const Rect at = p.Pixels();
+      const Rect at = ScreenRect(p);
       const Rect work = desk.WorkArea();
       int wrong = 0;
       for (int y = 0; y < at.height; ++y)
@@ -256,17 +228,17 @@ class WineStage : public testing::Test {
           const int gx = at.x + x, gy = at.y + y;
           const bool inside = outline.Contains(x / k, y / k);
           const bool other = std::any_of(expected.begin(), expected.end(), [&](const Placement& q) {
-            return q.visible && &q != &p && q.Pixels().Contains(gx, gy);
+            return q.visible && &q != &p && ScreenRect(q).Contains(gx, gy);
           });
           // Below the work area the panel shows through, not the desktop.
           if (other || (!inside && !work.Contains(gx, gy))) continue;
           const std::uint32_t want = inside ? picture->At(x / k, y / k) : kDesktopColour;
           if (screen.At(gx, gy) != want && ++wrong <= 3 && report)
-            ADD_FAILURE() << p.name << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
+            ADD_FAILURE() << p.role << " pixel " << x << "," << y << " is " << std::hex << screen.At(gx, gy)
                           << ", expected " << want;
         }
       if (report) {
-        EXPECT_EQ(wrong, 0) << p.name;
+        EXPECT_EQ(wrong, 0) << p.role;
       }
       total += wrong;
     }
@@ -292,8 +264,8 @@ TEST_F(WineStageOnBottomPanel, TheFourStageWindowsStandWhereTheFormulasPutThemAb
   // SetUp found each window at its place; four of them are shown.
   EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const Placement& p) { return p.visible; }), 4);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Pixels()) << expected[i].name;
-    EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].name;
+    EXPECT_EQ(desk.Geometry(windows[i]), ScreenRect(expected[i])) << expected[i].role;
+    EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].role;
   }
   // The ring's lowest row covers the panel's top row.
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), desk.WorkArea().bottom() + 1);
@@ -307,7 +279,7 @@ TEST_F(WineStageOnTopPanel, TheStageStandsOnTheScreensBottomEdge) {
   ASSERT_GT(desk.WorkArea().y, 0) << "expected a panel at the top";
   ASSERT_EQ(desk.WorkArea().bottom(), screen.bottom());
   for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Pixels()) << expected[i].name;
+    EXPECT_EQ(desk.Geometry(windows[i]), ScreenRect(expected[i])) << expected[i].role;
   EXPECT_EQ(desk.Geometry(Of("FrmBase")).bottom(), screen.bottom() + 1);
   EXPECT_EQ(desk.Geometry(Of("frmPlayer")).bottom(), screen.bottom() - 5);
 }
@@ -323,8 +295,8 @@ class WineStageAtDpi : public WineStage, public testing::WithParamInterface<int>
 
 TEST_P(WineStageAtDpi, StandsWhereTheFormulasPutItInLogicalPixelsWithItsShapesScaledToMatch) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(desk.Geometry(windows[i]), expected[i].Pixels()) << expected[i].name;
-    EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].name;
+    EXPECT_EQ(desk.Geometry(windows[i]), ScreenRect(expected[i])) << expected[i].role;
+    EXPECT_EQ(desk.Viewable(windows[i]), expected[i].visible) << expected[i].role;
   }
   ExpectShapesAndPixels();
   SaveScreenshot("stage-" + std::to_string(Dpi()) + "dpi");
@@ -367,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Pixels, RightClickOnTheRing,
                          CaseName);
 
 TEST_F(WineStageOnBottomPanel, ABoutIsSetUpStartedAndPlayedToContactWithTheMouse) {
-  const Rect mbox = Expected("FrmMbox").Pixels();
+  const Rect mbox = ScreenRect(Expected("FrmMbox"));
   const int cx = mbox.x + 10, cy = mbox.y + 5;
   // Set up: the face-off figure comes out.
   desk.ClickAt(cx, cy, 1);
@@ -420,9 +392,9 @@ TEST_F(WineStageOnBottomPanel, TheVersionBoxIsCentredModalAndClosedByEnter) {
       << "no version box";
   // Its client area, 3945 × 1125 twips, centred on the screen.
   const Rect screen = desk.Screen();
-  const auto px = [](double twips) { return int(std::lround(twips / kTwipsPerPixel)); };
-  const double SW = screen.width * kTwipsPerPixel, SH = screen.height * kTwipsPerPixel;
-  EXPECT_EQ(desk.Geometry(*box), (Rect{px(Halve(SW - 3945)), px((SH - 1125) / 2), px(3945), px(1125)}));
+  const auto px = [](double twips) { return int(std::lround(twips / e2e::kTwipsPerGamePixel)); };
+  const double SW = screen.width * e2e::kTwipsPerGamePixel, SH = screen.height * e2e::kTwipsPerGamePixel;
+  EXPECT_EQ(desk.Geometry(*box), (Rect{px(e2e::Halve(SW - 3945)), px((SH - 1125) / 2), px(3945), px(1125)}));
   EXPECT_FALSE(desk.OverrideRedirect(desk.TopLevel(*box))) << "a dialog of the window manager, with its frame";
   const std::vector<std::string> state = desk.NetWmState(*box);
   EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR"), state.end()) << "a taskbar button";

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,12 +18,14 @@
 #include "outline_rects.h"
 #include "platform/region.h"
 #include "sprites/outlines.h"
+#include "stage_placement.h"
 
 namespace wine_e2e {
 
-// A window of dosukoi.exe.
+// A window of the program: Wine names its windows' class after the file.
 inline bool IsGames(const e2e::Desktop& desk, e2e::WindowId w) {
-  return desk.StringProperty(w, "WM_CLASS").rfind("dosukoi.exe", 0) == 0;
+  static const std::string file = std::filesystem::path(DOSUKOI_WIN_EXE).filename().string();
+  return desk.StringProperty(w, "WM_CLASS").rfind(file, 0) == 0;
 }
 
 // The one window of the game with exactly this geometry; nothing when there
@@ -43,17 +46,6 @@ inline std::optional<e2e::WindowId> FindAt(const e2e::Desktop& desk, const e2e::
 inline bool HasKeyboard(const e2e::Desktop& desk, e2e::WindowId w) {
   const e2e::WindowId focus = desk.KeyboardFocus();
   return focus > 1 && desk.TopLevel(focus) == desk.TopLevel(w);
-}
-
-constexpr double kTwipsPerPixel = 15;
-
-inline double Round(double v) { return std::nearbyint(v); }
-inline double Halve(double x) { return std::trunc(Round(x) / 2); }
-inline int Px(double twips) { return int(Round(twips / kTwipsPerPixel)); }
-
-// Screen pixels of a window placed in twips (a 96 dpi screen).
-inline e2e::Rect Pixels(double left, double top, double width, double height) {
-  return {Px(left), Px(top), Px(width), Px(height)};
 }
 
 // dosukoi.exe started on the desktop, its stage found: the ring, the message
@@ -77,13 +69,13 @@ class StageFixture : public testing::Test {
     using namespace std::chrono_literals;
     game = std::make_unique<e2e::Program>(DOSUKOI_WINE_ENV,
                                           std::vector<std::string>{"--prefix", DOSUKOI_WINE_PREFIX, DOSUKOI_WIN_EXE});
-    const double SW = desk.Screen().width * kTwipsPerPixel;
-    const double B = Round(desk.WorkArea().bottom() * kTwipsPerPixel);
-    const double groundTop = Round(B - 510 - 5 * kTwipsPerPixel);
-    ringAt = Pixels(Halve(SW - 1140), B - 195 + kTwipsPerPixel, 1140, 195);
-    mboxAt = Pixels(Halve(SW - 1575), B - 390 - 48 * kTwipsPerPixel, 1575, 390);
-    const e2e::Rect bearAt = Pixels(Halve(SW) - 60, groundTop, 480, 510);
-    const e2e::Rect dispAt = Pixels(Halve(SW - 690), groundTop, 690, 510);
+    // A 96 dpi screen: a game pixel is a screen pixel.
+    const std::map<std::string, e2e::Rect> at =
+        e2e::ExpectedStageRects(0, desk.Screen().width, desk.WorkArea().bottom());
+    ringAt = at.at("FrmBase");
+    mboxAt = at.at("FrmMbox");
+    const e2e::Rect bearAt = at.at("frmCom");
+    const e2e::Rect dispAt = at.at("FrmDisp");
     const bool found = e2e::WaitUntil(
         [&] {
           ring = FindAt(desk, ringAt);
