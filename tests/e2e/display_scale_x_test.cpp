@@ -32,7 +32,7 @@
 #include "menu_probe.h"
 #include "outline_rects.h"
 #include "platform/bmp.h"
-#include "platform/qt/display_scale.h"
+#include "platform/qt/qt_scale.h"
 #include "platform/qt/qt_platform.h"
 #include "sprites/outlines.h"
 #include "sprites/poses.h"

@@ -12,7 +12,7 @@
 #include "command_line.h"
 #include "platform/bmp.h"
 #include "platform/exit_status.h"
-#include "platform/qt/display_scale.h"
+#include "platform/qt/qt_scale.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/x11.h"
 #include "run_game.h"

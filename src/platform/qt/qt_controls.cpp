@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "platform/qt/display_scale.h"
+#include "platform/qt/qt_scale.h"
 #include "platform/qt/qt_picture.h"
 
 namespace plat::qt {
@@ -101,7 +101,7 @@ class LabelWidget final : public QLabel {
   double userScale = 1;
   int scale = 1;
 
-  // The caption at the desktop's DPI where it fits (display_scale.h).
+  // The caption at the desktop's DPI where it fits (qt_scale.h).
   void Fit() {
     setFont(FitFont(face, points, FontDpi(screen(), userScale), scale, [this](const QFont& font) {
       const QRect box = TextBox(*this, font);

@@ -1,7 +1,7 @@
 // The controls of a Qt form: labels, picture boxes, command buttons and
 // images, each a child widget of the form's window, placed in its twips and
 // drawn at the form's scale. Their texts are fitted to their boxes at the
-// desktop's font DPI (display_scale.h). A control acts only while its form
+// desktop's font DPI (qt_scale.h). A control acts only while its form
 // is loaded: once the form goes it is detached from its widget, which Qt
 // deletes later with the window, and reads zero.
 #pragma once
@@ -36,7 +36,7 @@ class QtLabel final : public Label {
   std::string Caption() const override;
   void SetVisible(bool visible) override;
   bool Visible() const override;
-  // The caption's font anew (display_scale.h).
+  // The caption's font anew (qt_scale.h).
   void Fit();
   void Detach();
 

@@ -23,7 +23,7 @@
 #include "platform/display_scale.h"
 #include "platform/font_faces.h"
 #include "platform/numbers.h"
-#include "platform/qt/display_scale.h"
+#include "platform/qt/qt_scale.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/x11.h"

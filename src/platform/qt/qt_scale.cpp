@@ -1,4 +1,4 @@
-#include "platform/qt/display_scale.h"
+#include "platform/qt/qt_scale.h"
 
 #include <algorithm>
 #include <cmath>
