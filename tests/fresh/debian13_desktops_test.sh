@@ -8,9 +8,9 @@
 # the waggle run on mutter 48 (Wayland, its own pointer; the screen through
 # its ScreenCast API), KWin 6 with plasmashell (its fake input; the floating
 # panel in a picture of KWin nested in sway), XFCE 4.20 with its compositor
-# and i3 4.24 with i3bar. The package that scripts/package.sh built on
-# Debian 12 (fresh_root_test.sh leaves it in its work dir) is installed with
-# apt first, into the bare root, and at the end a normal user gets its
+# and i3 4.24 with i3bar. The package built on Debian 12 (the Release
+# build's, tests/package) is installed with apt first, into the bare root,
+# and at the end a normal user gets its
 # version and its stage on a private desktop.
 #
 #   tests/fresh/debian13_desktops_test.sh <source dir> <work dir> <package dir> <version>

@@ -87,10 +87,6 @@ if ((inside)); then
   fi
   shot=$root/root/dosukoi/build/stage.png
   if [[ -f $shot && ! -L $shot ]]; then cp "$shot" "$work/stage.png"; fi
-  # The package, for the test that installs it on Debian 13.
-  for deb in "$root/root/dosukoi/build/package/dosukoi_${version}_"*.deb; do
-    if [[ -f $deb && ! -L $deb ]]; then cp "$deb" "$work/"; fi
-  done
 
   trap - EXIT
   unmount_all
@@ -145,7 +141,7 @@ find /var/cache/apt/archives -maxdepth 1 -name '*.deb' |
   awk 'NR == FNR {wanted[$0]; next} {name = $0; sub(/.*\//, "", name); sub(/_.*/, "", name)} name in wanted' \
     "$work/wanted" - >"$work/cached-debs"
 
-rm -f "$work/dosukoi_${version}_"*.deb "$work/stage.png"
+rm -f "$work/stage.png"
 # A root left by an earlier run goes first, by the same rule.
 if [[ -e $root ]]; then
   [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
