@@ -23,6 +23,7 @@
 #include "desktop.h"
 #include "outline_rects.h"
 #include "platform/bmp.h"
+#include "platform/qt/x11.h"
 #include "sprites/outlines.h"
 #include "stage/identity.h"
 #include "stage_placement.h"
@@ -400,7 +401,7 @@ TEST_F(StageOnAnyDesktop, MenuOpensAtThePointerAndTheMessageBoxTakesClicks) {
 using OneStagePerDisplay = StageFixture;
 
 TEST_F(OneStagePerDisplay, SecondStartSaysSoInOneLineAndLeavesTheFirstAlone) {
-  const e2e::WindowId owner = desk.SelectionOwner("_DOSUKOI_STAGE_S0");
+  const e2e::WindowId owner = desk.SelectionOwner(plat::x11::StageSelection(0));
   ASSERT_NE(owner, 0u) << "the first stage owns no selection";
   EXPECT_EQ(desk.Pid(owner), game->pid());
   std::vector<std::pair<e2e::WindowId, Rect>> before;
@@ -415,7 +416,7 @@ TEST_F(OneStagePerDisplay, SecondStartSaysSoInOneLineAndLeavesTheFirstAlone) {
   EXPECT_TRUE(maps.Mapped().empty()) << "the second start mapped a window";
 
   ASSERT_TRUE(game->Running());
-  EXPECT_EQ(desk.SelectionOwner("_DOSUKOI_STAGE_S0"), owner);
+  EXPECT_EQ(desk.SelectionOwner(plat::x11::StageSelection(0)), owner);
   for (const auto& [w, r] : before) EXPECT_EQ(desk.Geometry(w), r);
   for (const auto& [p, w] : windows) EXPECT_EQ(desk.Viewable(w), p.visible) << p.role;
   if (e2e::HasInputDevice()) {
@@ -433,10 +434,10 @@ TEST_F(OneStagePerDisplay, StartOnAnotherDisplayRunsAStageOfItsOwn) {
   EXPECT_TRUE(mbox) << "no stage on the other display";
   EXPECT_TRUE(second.Running());
   if (mbox) {
-    EXPECT_EQ(there.Pid(there.SelectionOwner("_DOSUKOI_STAGE_S0")), second.pid());
+    EXPECT_EQ(there.Pid(there.SelectionOwner(plat::x11::StageSelection(0))), second.pid());
   }
   EXPECT_TRUE(game->Running());
-  EXPECT_EQ(desk.Pid(desk.SelectionOwner("_DOSUKOI_STAGE_S0")), game->pid());
+  EXPECT_EQ(desk.Pid(desk.SelectionOwner(plat::x11::StageSelection(0))), game->pid());
   EXPECT_TRUE(desk.Viewable(Of("FrmMbox")));
   second.Kill();
 }

@@ -54,7 +54,6 @@ TEST_F(OutlineTable, HeadersHoldSizeTypeCountAndDataLength) {
     EXPECT_EQ(u32(4), 1u);
     EXPECT_EQ(u32(8), std::uint32_t(sprites::kPoses[k].rectangles));
     EXPECT_EQ(u32(12), 16u * u32(8));
-    EXPECT_LE(u32(8), 53u);
     total += int(u32(8));
   }
   EXPECT_EQ(total, 294);

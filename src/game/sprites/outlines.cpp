@@ -27,6 +27,7 @@ struct OutlineData {
 
 template <std::size_t N>
 constexpr OutlineData Outline(RECT bound, const RECT (&rects)[N]) {
+  // At most 53 rectangles: the record's room of 54 is never filled.
   static_assert(N <= kOutlineRoom - 1);
   OutlineData d{bound, {}, int(N)};
   for (std::size_t i = 0; i < N; ++i) d.rects[i] = rects[i];

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -309,6 +310,12 @@ void SetInputFocus(std::uintptr_t window) {
   XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
 }
 
+std::string StageSelection(int screen) {
+  std::string name = "_";
+  for (const char c : std::string(kProgramName)) name += char(std::toupper(static_cast<unsigned char>(c)));
+  return name + "_STAGE_S" + std::to_string(screen);
+}
+
 StageClaim ClaimStage(std::string& displayName) {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
@@ -316,7 +323,7 @@ StageClaim ClaimStage(std::string& displayName) {
     return StageClaim::NoDisplay;
   }
   displayName = DisplayString(d);
-  const std::string name = "_DOSUKOI_STAGE_S" + std::to_string(DefaultScreen(d));
+  const std::string name = StageSelection(DefaultScreen(d));
   const Atom selection = Intern(d, name.c_str());
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;

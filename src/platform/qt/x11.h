@@ -52,8 +52,11 @@ void SetEmptyInputShape(std::uintptr_t window);
 // Gives a viewable window the keyboard focus directly, as no window manager
 // does for an override-redirect window.
 void SetInputFocus(std::uintptr_t window);
+// The selection that marks a screen's stage: _<PROGRAM>_STAGE_S<screen>, the
+// program's name in capitals (_DOSUKOI_STAGE_S0).
+std::string StageSelection(int screen);
 // Makes this process the stage of its display and screen by owning the
-// selection _DOSUKOI_STAGE_S<screen> on a connection of its own, kept open
+// StageSelection on a connection of its own, kept open
 // until the program ends, when the server releases the selection. Callable
 // before QApplication. displayName receives the display's name, or the one
 // that could not be opened (empty when DISPLAY is not set).
