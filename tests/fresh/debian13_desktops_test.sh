@@ -128,27 +128,9 @@ SH
 fi
 
 # --- on the host --------------------------------------------------------------
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-cannot() {
-  echo "FAIL: this machine cannot make a fresh root: $*" >&2
-  exit 1
-}
-
-((EUID == 0)) || cannot "it needs root (mmdebstrap in root mode, chroot and mount)"
-for tool in mmdebstrap unshare chroot git convert dpkg; do
-  command -v "$tool" >/dev/null || cannot "$tool is not on the PATH (scripts/setup.sh tests installs mmdebstrap)"
-done
-git -C "$src" rev-parse --verify -q HEAD >/dev/null || cannot "$src is not a git checkout with a commit"
-[[ -f $package ]] || cannot "no package $package (the Debian 12 root's scripts/package.sh writes it)"
-src=$(realpath "$src")
+host_checks convert dpkg
+[[ -f $package ]] || cannot "no package $package (the Release build's package test writes it)"
 package=$(realpath "$package")
-mkdir -p "$work"
-work=$(realpath "$work")
-root=$work/root
 # The machine's Debian sources, bookworm read as trixie: the same mirrors and
 # keys (Debian's keyring holds trixie's).
 rm -rf "$work/sources"
@@ -161,27 +143,14 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
 done
 ((n)) || cannot "no apt source for bookworm (Debian 12) to read as trixie in /etc/apt"
 rm -f "$work/stage.png"
-if [[ -e $root ]]; then
-  [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
-  rm -rf --one-file-system "$root" || cannot "cannot remove $root, left from an earlier run"
-fi
-free_kib=$(df --output=avail -k "$work" | tail -1)
-((free_kib > 10 * 1024 * 1024)) || cannot "less than 10 GiB free in $work"
+clear_old_root
 
 started=$SECONDS
 status=0
 unshare --mount --propagation private --pid --fork -- bash "$me" --inside "$src" "$work" "$(dirname "$package")" "$version" ||
   status=$?
 
-echo "--- removing the root"
-if [[ -n $(mounts_under_root) ]]; then
-  fail "still mounted under $root, which is left in place: $(mounts_under_root | tr '\n' ' ')"
-elif ((status == 3)); then
-  fail "an unmount failed; $root is left in place"
-elif [[ -e $root ]]; then
-  rm -rf --one-file-system "$root" || fail "cannot remove $root"
-fi
-((status == 0 || status == 3)) || fail "the game on Debian 13's desktops (status $status)"
+remove_root "$status" "the game on Debian 13's desktops"
 
 if ((status == 0)); then
   if [[ ! -f $work/stage.png ]]; then

@@ -98,25 +98,7 @@ if ((inside)); then
 fi
 
 # --- on the host --------------------------------------------------------------
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-cannot() {
-  echo "FAIL: this machine cannot make a fresh root: $*" >&2
-  exit 1
-}
-
-((EUID == 0)) || cannot "it needs root (mmdebstrap in root mode, chroot and mount)"
-for tool in mmdebstrap unshare chroot git convert; do
-  command -v "$tool" >/dev/null || cannot "$tool is not on the PATH (scripts/setup.sh tests installs mmdebstrap)"
-done
-git -C "$src" rev-parse --verify -q HEAD >/dev/null || cannot "$src is not a git checkout with a commit"
-src=$(realpath "$src")
-mkdir -p "$work"
-work=$(realpath "$work")
-root=$work/root
+host_checks convert
 [[ -z $(git -C "$src" status --porcelain --untracked-files=no) ]] ||
   echo "note: the tree has uncommitted changes; the root gets the last commit"
 # apt's own sources: sources.list and the .list and .sources files beside it.
@@ -142,27 +124,13 @@ find /var/cache/apt/archives -maxdepth 1 -name '*.deb' |
     "$work/wanted" - >"$work/cached-debs"
 
 rm -f "$work/stage.png"
-# A root left by an earlier run goes first, by the same rule.
-if [[ -e $root ]]; then
-  [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
-  rm -rf --one-file-system "$root" || cannot "cannot remove $root, left from an earlier run"
-fi
-free_kib=$(df --output=avail -k "$work" | tail -1)
-((free_kib > 10 * 1024 * 1024)) || cannot "less than 10 GiB free in $work"
+clear_old_root
 
 started=$SECONDS
 status=0
 unshare --mount --propagation private --pid --fork -- bash "$me" --inside "$src" "$work" "$version" || status=$?
 
-echo "--- removing the root"
-if [[ -n $(mounts_under_root) ]]; then
-  fail "still mounted under $root, which is left in place: $(mounts_under_root | tr '\n' ' ')"
-elif ((status == 3)); then
-  fail "an unmount failed; $root is left in place"
-elif [[ -e $root ]]; then
-  rm -rf --one-file-system "$root" || fail "cannot remove $root"
-fi
-((status == 0 || status == 3)) || fail "the read-me's commands in the fresh root (status $status)"
+remove_root "$status" "the read-me's commands in the fresh root"
 
 if ((status == 0)); then
   # The stage in the screenshot: the ring stands centred on the work area's

@@ -101,3 +101,58 @@ stage_picture_problems() {
   awk -v s="$(share 620 764 40 6)" 'BEGIN {exit !(s == 1)}' || echo "no ring at the bottom centre of the work area"
   awk -v s="$(share 540 630 200 140)" 'BEGIN {exit !(s > 0.05)}' || echo "no stage above the ring"
 }
+
+# remove_root STATUS WHAT: after the namespace has ended with STATUS (3: an
+# unmount failed), removes the root by the rule above and reports, through
+# the caller's fail, a root left in place or commands that failed.
+remove_root() {
+  local status=$1 what=$2
+  echo "--- removing the root"
+  if [[ -n $(mounts_under_root) ]]; then
+    fail "still mounted under $root, which is left in place: $(mounts_under_root | tr '\n' ' ')"
+  elif ((status == 3)); then
+    fail "an unmount failed; $root is left in place"
+  elif [[ -e $root ]]; then
+    rm -rf --one-file-system "$root" || fail "cannot remove $root"
+  fi
+  ((status == 0 || status == 3)) || fail "$what (status $status)"
+}
+
+# --- on the host --------------------------------------------------------------
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+cannot() {
+  echo "FAIL: this machine cannot make a fresh root: $*" >&2
+  exit 1
+}
+
+# host_checks TOOL...: what making a root needs of the machine (root, the
+# tools, $src a checkout with a commit); then $src and $work are made whole
+# paths, $root set in $work.
+host_checks() {
+  local tool
+  ((EUID == 0)) || cannot "it needs root (mmdebstrap in root mode, chroot and mount)"
+  for tool in mmdebstrap unshare chroot git "$@"; do
+    command -v "$tool" >/dev/null || cannot "$tool is not on the PATH (scripts/setup.sh tests installs mmdebstrap)"
+  done
+  git -C "$src" rev-parse --verify -q HEAD >/dev/null || cannot "$src is not a git checkout with a commit"
+  src=$(realpath "$src")
+  mkdir -p "$work"
+  work=$(realpath "$work")
+  root=$work/root
+}
+
+# A root left by an earlier run goes first, by the rule above; then the
+# machine must have room for a new one.
+clear_old_root() {
+  if [[ -e $root ]]; then
+    [[ -z $(mounts_under_root) ]] || cannot "$root is left from an earlier run with something mounted under it"
+    rm -rf --one-file-system "$root" || cannot "cannot remove $root, left from an earlier run"
+  fi
+  local free_kib
+  free_kib=$(df --output=avail -k "$work" | tail -1)
+  ((free_kib > 10 * 1024 * 1024)) || cannot "less than 10 GiB free in $work"
+}
